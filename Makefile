@@ -1,0 +1,40 @@
+# The two set-up commands of the README, and a few more for developers.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all build run test bench fuzz install deps clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	scripts/run-bar $(BUILD)/kestavor40
+
+test:
+	scripts/install-deps test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	scripts/install-deps bench
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	scripts/run-bench $(BUILD)-bench
+
+fuzz:
+	scripts/install-deps fuzz
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DKESTAVOR_FUZZ=ON -DKESTAVOR_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

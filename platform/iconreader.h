@@ -1,0 +1,5 @@
+#pragma once
+
+// Reads the first icon of ICO, PE and NE files from bytes; no Qt here.
+namespace iconreader {
+} // namespace iconreader

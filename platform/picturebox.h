@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+// A picture box: a background colour, an optional border, an assigned picture
+// and a persistent image that drawing lands in and that survives repaints.
+// Mouse events carry the button (1 left, 2 right, 4 middle), the shift state
+// and the point in twips in the box's own coordinates.
+class PictureBox final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Border { None, Flat, Sunken };
+
+    PictureBox(QWidget* parent, double twipsPerPixel);
+
+    void setBackColor(const QColor& color);
+    void setBorder(Border border);
+    // When on, the box takes the size of a picture assigned to it (plus its border).
+    void setAutoSize(bool on);
+
+    // Assigns a picture (the empty image clears the box: no picture, no drawing).
+    void setPicture(const QImage& picture);
+    void clearPicture() { setPicture(QImage()); }
+    const QImage& picture() const { return m_picture; }
+    // Draws the image at (x, y) pixels inside the border into the persistent image.
+    void drawImage(const QImage& image, int x = 0, int y = 0);
+    // What the box shows inside its border: background, picture and drawing.
+    QImage contents() const;
+    bool isBlank() const { return m_picture.isNull() && m_drawing.isNull(); }
+
+signals:
+    void mouseDown(int button, int shift, float x, float y);
+    void mouseUp(int button, int shift, float x, float y);
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int borderWidth() const;
+
+    double m_twipsPerPixel;
+    QColor m_backColor{192, 192, 192};
+    Border m_border = Border::None;
+    bool m_autoSize = false;
+    QImage m_picture;
+    QImage m_drawing;
+    bool m_pressInside = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QIcon;
+class QMenu;
+class QWidget;
+
+// Everything the windows need of the toolkit and the system, in one place.
+// The program passes a QtPlatform; tests pass a FakePlatform that records the
+// calls and answers from a script, so no test waits in a modal loop.
+class Platform {
+public:
+    // Receives a notification-area event as the bar's MouseMove X, in twips:
+    // the notification code times twipsPerPixelX().
+    using TrayCallback = std::function<void(float x)>;
+
+    virtual ~Platform() = default;
+
+    // Modal box: caption "KESTAVOR V4.0", one OK button, no icon, plain text.
+    virtual void messageBox(const QString& text) = 0;
+    // The system's default alert sound.
+    virtual void beep() = 0;
+    // Shows the menu at the pointer; returns after the chosen action's handler has run.
+    virtual void popupMenu(QMenu& menu) = 0;
+    // Open-file dialog for one existing file, starting at startPath;
+    // nullopt when cancelled or when the dialog fails.
+    virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
+    // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
+    virtual bool startDetached(const QString& path) = 0;
+    // The first icon of the file at the given size in device pixels; a null image for no icon.
+    virtual QImage firstIcon(const QString& path, int sizePx) = 0;
+
+    // The notification-area icon. The menu is the one to show for a right press
+    // where the tray host draws menus itself.
+    virtual void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) = 0;
+    virtual void trayModify(const QString& tip, const QIcon& icon) = 0;
+    virtual void trayRemove() = 0;
+    // False where the desktop has no notification area at all.
+    virtual bool trayAvailable() = 0;
+    virtual void setTrayCallback(TrayCallback callback) = 0;
+
+    // Keeps the top-level window above all others, or returns it to the ordinary
+    // layer; either way the window stays where it is and is made visible.
+    virtual void setTopmost(QWidget& window, bool on) = 0;
+    // Asks the window manager to leave the window out of the taskbar.
+    virtual void setSkipTaskbar(QWidget& window) = 0;
+    // Shows the window modally and returns when it has closed.
+    virtual void showModal(QWidget& window) = 0;
+    // Ends the program at once: every window goes, no further events.
+    virtual void endProgram() = 0;
+
+    virtual double twipsPerPixelX() = 0;
+    virtual QSize screenSizeTwips() = 0;
+    // Local time of day as HH:MM:SS on a 24-hour clock.
+    virtual QString timeOfDay() = 0;
+};

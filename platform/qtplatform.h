@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <memory>
+
+// The platform on Qt 6, as the program uses it (X11 first, through xcb).
+class QtPlatform final : public Platform {
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    void messageBox(const QString& text) override;
+    void beep() override;
+    void popupMenu(QMenu& menu) override;
+    std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
+    bool startDetached(const QString& path) override;
+    QImage firstIcon(const QString& path, int sizePx) override;
+    void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) override;
+    void trayModify(const QString& tip, const QIcon& icon) override;
+    void trayRemove() override;
+    bool trayAvailable() override;
+    void setTrayCallback(TrayCallback callback) override;
+    void setTopmost(QWidget& window, bool on) override;
+    void setSkipTaskbar(QWidget& window) override;
+    void showModal(QWidget& window) override;
+    void endProgram() override;
+    double twipsPerPixelX() override;
+    QSize screenSizeTwips() override;
+    QString timeOfDay() override;
+
+private:
+    struct Tray;
+    std::unique_ptr<Tray> m_tray;
+};

@@ -1,0 +1,4 @@
+#include "slots/slotstrip.h"
+
+void SlotStrip::ShowSlotIcon() {}
+void SlotStrip::RefreshSlot() {}

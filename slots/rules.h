@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QStringView>
+#include <optional>
+
+// The last three characters of a path, or the whole text when shorter.
+QStringView LastThree(QStringView path);
+
+// What a display position shows for a slot's path.
+enum class SlotLook {
+    StockExecutable, // Image3: an executable that is not an EXE file
+    Empty,           // both pictures cleared
+    StockFile,       // Image2: a file that is not executable
+    FileIcon,        // the first icon of the icon source
+};
+SlotLook DisplayCase(QStringView path);
+
+// True when the path's ending is one a slot may start.
+bool IsStartable(QStringView path);
+
+// The page offset a jump button sets for target slot t with the scroll bar's
+// maximum; nullopt when the bar has no such slot.
+std::optional<int> JumpOffset(int target, int max);
+
+// The scroll-bar maximum that a stored "ｽｲｯﾁ数" gives; nullopt keeps the design value.
+std::optional<int> StoredMaximum(QStringView text);
+
+// True when the count typed in the icon-count dialog is in range.
+bool CountAccepted(double v);
+
+// The notification code carried by a MouseMove X of the bar window.
+int DecodeTrayCode(double x, double twipsPerPixel);
+
+enum class TrayAction { None, Update, ShowBar, Menu };
+TrayAction TrayDispatch(int code);

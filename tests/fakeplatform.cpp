@@ -1,0 +1,115 @@
+#include "fakeplatform.h"
+
+#include "platform/iconimage.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+void FakePlatform::messageBox(const QString& text)
+{
+    calls << QStringLiteral("messageBox ") + text;
+    messages << text;
+    if (onMessageBox)
+        onMessageBox(text);
+}
+
+void FakePlatform::beep()
+{
+    calls << QStringLiteral("beep");
+    ++beeps;
+}
+
+void FakePlatform::popupMenu(QMenu& menu)
+{
+    calls << QStringLiteral("popupMenu ") + menu.title();
+    menuTitles << menu.title();
+    if (menuChoices.empty())
+        return;
+    const QString choice = menuChoices.front();
+    menuChoices.pop_front();
+    if (choice.isEmpty())
+        return;
+    for (QAction* action : menu.actions()) {
+        if (QString(action->text()).remove(QLatin1Char('&')).startsWith(choice)) {
+            action->trigger();
+            return;
+        }
+    }
+}
+
+std::optional<QString> FakePlatform::pickOpenFile(const QString& filter, const QString& startPath)
+{
+    calls << QStringLiteral("pickOpenFile ") + filter + QStringLiteral(" start=") + startPath;
+    pickFilters << filter;
+    pickStarts << startPath;
+    if (pickedFiles.empty())
+        return std::nullopt;
+    const bool cancelled = !pickedFiles.front().has_value();
+    const QString path = pickedFiles.front().value_or(QString());
+    pickedFiles.pop_front();
+    if (cancelled)
+        return std::nullopt;
+    return path;
+}
+
+bool FakePlatform::startDetached(const QString& path)
+{
+    calls << QStringLiteral("startDetached ") + path;
+    started << path;
+    return startResult(path);
+}
+
+QImage FakePlatform::firstIcon(const QString& path, int sizePx)
+{
+    calls << QStringLiteral("firstIcon ") + path;
+    if (icons.contains(path))
+        return icons.value(path);
+    return useIconReader ? loadFirstIcon(path, sizePx) : QImage();
+}
+
+void FakePlatform::trayAdd(const QString& tip, const QIcon&, QMenu* menu)
+{
+    calls << QStringLiteral("trayAdd ") + tip;
+    trayTip = tip;
+    trayShown = true;
+    trayMenu = menu;
+}
+
+void FakePlatform::trayModify(const QString& tip, const QIcon&)
+{
+    calls << QStringLiteral("trayModify ") + tip;
+    trayTip = tip;
+}
+
+void FakePlatform::trayRemove()
+{
+    calls << QStringLiteral("trayRemove");
+    trayShown = false;
+}
+
+void FakePlatform::setTopmost(QWidget& window, bool on)
+{
+    calls << QStringLiteral("setTopmost %1 %2").arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
+    topmost = on;
+    window.show();
+}
+
+void FakePlatform::setSkipTaskbar(QWidget& window)
+{
+    calls << QStringLiteral("setSkipTaskbar ") + window.objectName();
+}
+
+void FakePlatform::showModal(QWidget& window)
+{
+    calls << QStringLiteral("showModal ") + window.objectName();
+    window.show();
+    if (onShowModal)
+        onShowModal(window);
+}
+
+void FakePlatform::endProgram()
+{
+    calls << QStringLiteral("endProgram");
+    ++endProgramCalls;
+}

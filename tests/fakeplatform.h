@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QMap>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+class QAction;
+
+// A platform for tests: records every call in `calls` (one readable line each)
+// and answers from scripts, so nothing ever waits in a modal loop.
+class FakePlatform final : public Platform {
+public:
+    // What popupMenu does: trigger the action whose text starts with this (after
+    // removing '&'), or dismiss the menu when the script is empty or says "".
+    std::deque<QString> menuChoices;
+    // Answers of pickOpenFile in order; nullopt is a cancel. Empty script: cancel.
+    std::deque<std::optional<QString>> pickedFiles;
+    // Runs while a message box is "open" (to look at the widgets at that moment).
+    std::function<void(const QString&)> onMessageBox;
+    // Runs inside showModal, while the window is "open".
+    std::function<void(QWidget&)> onShowModal;
+    // Answers of startDetached; by default every start succeeds.
+    std::function<bool(const QString&)> startResult = [](const QString&) { return true; };
+    // firstIcon answers: the icon reader unless an answer is set for the path.
+    QMap<QString, QImage> icons;
+    bool useIconReader = true;
+
+    double tpp = 15;
+    QSize screenTwips{12000, 9000};
+    QString time = QStringLiteral("09:05:30");
+    bool hasTray = true;
+
+    QStringList calls;
+    QStringList messages;
+    QStringList started;
+    QStringList menuTitles; // the menu's title for each popup
+    int beeps = 0;
+    int endProgramCalls = 0;
+    std::optional<bool> topmost; // the last setTopmost state
+    QString trayTip;
+    bool trayShown = false;
+    QMenu* trayMenu = nullptr;
+    TrayCallback trayCallback;
+    QStringList pickFilters;
+    QStringList pickStarts;
+
+    // Delivers a notification code the way the real tray does.
+    void trayEvent(int code) { if (trayCallback) trayCallback(float(code * tpp)); }
+
+    void messageBox(const QString& text) override;
+    void beep() override;
+    void popupMenu(QMenu& menu) override;
+    std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
+    bool startDetached(const QString& path) override;
+    QImage firstIcon(const QString& path, int sizePx) override;
+    void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) override;
+    void trayModify(const QString& tip, const QIcon& icon) override;
+    void trayRemove() override;
+    bool trayAvailable() override { return hasTray; }
+    void setTrayCallback(TrayCallback callback) override { trayCallback = std::move(callback); }
+    void setTopmost(QWidget& window, bool on) override;
+    void setSkipTaskbar(QWidget& window) override;
+    void showModal(QWidget& window) override;
+    void endProgram() override;
+    double twipsPerPixelX() override { return tpp; }
+    QSize screenSizeTwips() override { return screenTwips; }
+    QString timeOfDay() override { return time; }
+};
