@@ -17,7 +17,7 @@ schema="CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NO
 mkdir -p "$TMPD/empty/kestavor40" "$TMPD/full/kestavor40"
 full=$TMPD/full/kestavor40/settings.sqlite3
 sqlite3 "$full" "$schema"
-# Every slot and icon source filled; the first five hold EXE files with icons.
+# Every slot and every icon source filled.
 python3 - "$full" "$HERE" <<PY
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
