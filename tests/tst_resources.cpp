@@ -1,0 +1,71 @@
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QSize>
+#include <QTest>
+
+// The pictures are compiled into the static core library; nothing there refers to them, so the linker would drop
+// them without this.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
+class tst_resources final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initResources(); }
+    void picture_data();
+    void picture();
+};
+
+void tst_resources::picture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    // The colour most pixels have; an invalid colour means the picture has no single ground to check.
+    QTest::addColumn<QColor>("ground");
+
+    const QColor yellow(255, 255, 0);
+    const QColor none(Qt::transparent);
+    QTest::newRow("program icon 32") << "icon32.xpm" << QSize(32, 32) << none;
+    QTest::newRow("program icon 16") << "icon16.xpm" << QSize(16, 16) << none;
+    QTest::newRow("logo strip") << "logo.xpm" << QSize(11, 32) << QColor(0, 255, 0);
+    QTest::newRow("exit button") << "off.xpm" << QSize(16, 9) << yellow;
+    QTest::newRow("hide button") << "down.xpm" << QSize(13, 9) << yellow;
+    QTest::newRow("jump 1") << "jump1.xpm" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 10") << "jump10.xpm" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 20") << "jump20.xpm" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 30") << "jump30.xpm" << QSize(9, 9) << yellow;
+    QTest::newRow("not executable") << "image2.xpm" << QSize(32, 32) << QColor(192, 192, 192);
+    QTest::newRow("other executable") << "image3.xpm" << QSize(32, 32) << QColor();
+}
+
+void tst_resources::picture()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    QFETCH(QColor, ground);
+
+    const QImage image = QImage(":/" + name).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(name));
+    QCOMPARE(image.size(), size);
+
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    // All of them are drawn for a 16-colour display; transparency is not a colour.
+    QVERIFY(counts.size() - counts.contains(0) <= 16);
+
+    if (!ground.isValid())
+        return;
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(most, -1))
+            most = it.key();
+    if (ground.alpha() == 0)
+        QCOMPARE(qAlpha(most), 0);
+    else
+        QCOMPARE(QColor::fromRgba(most), ground);
+}
+
+QTEST_MAIN(tst_resources)
+#include "tst_resources.moc"
