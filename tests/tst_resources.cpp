@@ -4,14 +4,9 @@
 #include <QSize>
 #include <QTest>
 
-// The pictures are compiled into the static core library; nothing there refers to them, so the linker would drop
-// them without this.
-static void initResources() { Q_INIT_RESOURCE(resources); }
-
 class tst_resources final : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { initResources(); }
     void picture_data();
     void picture();
 };
