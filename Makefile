@@ -1,8 +1,9 @@
 # The two set-up commands of the README, and a few more for developers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_OPTIONS ?= detect_stack_use_after_return=1:strict_string_checks=1
 
-.PHONY: all build run test bench fuzz install deps clean
+.PHONY: all build run test test-sanitize bench fuzz install deps clean
 
 all: build
 
@@ -22,6 +23,14 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	scripts/install-deps test
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAVOR_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+
 bench:
 	scripts/install-deps bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF
@@ -37,4 +46,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
