@@ -1,10 +1,93 @@
 #include "slots/rules.h"
 
+#include "slots/keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+namespace {
+
+// Exact, case-sensitive: only the letter cases listed count.
+bool endsAsOneOf(QStringView path, std::initializer_list<const char16_t*> endings)
+{
+    const QStringView t = LastThree(path);
+    return std::any_of(endings.begin(), endings.end(), [t](const char16_t* e) { return t == QStringView(e); });
+}
+
+// Round to the nearest 32-bit integer, halves to even; NaN gives 0 and
+// out-of-range values the nearest end, so the conversion is always defined.
+int64_t roundToLong(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    return int64_t(std::clamp(RoundHalfEven(x), double(std::numeric_limits<int32_t>::min()),
+                              double(std::numeric_limits<int32_t>::max())));
+}
+
+} // namespace
+
 QStringView LastThree(QStringView path) { return path.size() <= 3 ? path : path.right(3); }
-SlotLook DisplayCase(QStringView path) { return path.isEmpty() ? SlotLook::Empty : SlotLook::StockFile; }
-bool IsStartable(QStringView) { return false; }
-std::optional<int> JumpOffset(int, int) { return 0; }
-std::optional<int> StoredMaximum(QStringView) { return std::nullopt; }
+
+SlotLook DisplayCase(QStringView path)
+{
+    if (endsAsOneOf(path, {u"bat", u"BAT", u"com", u"COM", u"PIF", u"pif"}))
+        return SlotLook::StockExecutable;
+    if (path.isEmpty())
+        return SlotLook::Empty;
+    if (!endsAsOneOf(path, {u"bat", u"BAT", u"com", u"COM", u"EXE", u"exe"}))
+        return SlotLook::StockFile;
+    return SlotLook::FileIcon;
+}
+
+bool IsStartable(QStringView path) { return endsAsOneOf(path, {u"exe", u"EXE", u"COM", u"com", u"bat", u"BAT"}); }
+
+std::optional<int> JumpOffset(int target, int max)
+{
+    if (target <= 1)
+        return 0;
+    if (max >= target - 1)
+        return target - 1; // the target and the four slots after it: target at position 1
+    if (max >= target - 5)
+        return target - 5; // the bar ends within four slots of the target: target at position 5
+    return std::nullopt;
+}
+
+std::optional<int> StoredMaximum(QStringView text)
+{
+    const std::optional<double> v = WholeNumber(text);
+    if (!v)
+        return std::nullopt;
+    const double rounded = RoundHalfEven(*v);
+    if (!(rounded >= 0 && rounded <= 32762))
+        return std::nullopt;
+    return int(RoundToShort(rounded));
+}
+
 bool CountAccepted(double v) { return v >= 5 && v <= 32767; }
-int DecodeTrayCode(double, double) { return 0; }
-TrayAction TrayDispatch(int) { return TrayAction::None; }
+
+int DecodeTrayCode(double x, double twipsPerPixel)
+{
+    const int64_t dividend = roundToLong(x);
+    const int64_t divisor = roundToLong(twipsPerPixel);
+    if (divisor == 0)
+        return 0;
+    // In 64 bits, INT32_MIN / -1 is no overflow; its one result above INT32_MAX is held there.
+    return int(std::min<int64_t>(dividend / divisor, std::numeric_limits<int32_t>::max()));
+}
+
+TrayAction TrayDispatch(int code)
+{
+    switch (code) {
+    case 512:
+        return TrayAction::Update;
+    case 513:
+        return TrayAction::ShowBar;
+    case 516:
+        return TrayAction::Menu;
+    default:
+        return TrayAction::None;
+    }
+}

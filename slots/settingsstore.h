@@ -33,10 +33,17 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    // Opens and checks the file; on failure returns the message for the user
+    // and leaves m_db null.
+    QString open();
+    void close();
+    void tellNotSaved();
+
     Platform& m_platform;
     QString m_path;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_fetch = nullptr;
     sqlite3_stmt* m_store = nullptr;
     sqlite3_stmt* m_remove = nullptr;
+    bool m_readFailureTold = false;
 };

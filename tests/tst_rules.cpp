@@ -1,0 +1,333 @@
+#include "slots/keys.h"
+#include "slots/rules.h"
+
+#include <QTest>
+#include <limits>
+
+Q_DECLARE_METATYPE(SlotLook)
+Q_DECLARE_METATYPE(TrayAction)
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr int kNoSlot = -1; // the jump has no such slot: beep and the message
+
+} // namespace
+
+class tst_rules : public QObject {
+    Q_OBJECT
+private slots:
+    void lastThree_data();
+    void lastThree();
+    void displayCase_data();
+    void displayCase();
+    void startable_data();
+    void startable();
+    void jumpOffset_data();
+    void jumpOffset();
+    void storedMaximum_data();
+    void storedMaximum();
+    void countAccepted_data();
+    void countAccepted();
+    void countNaNRejected();
+    void trayDecode_data();
+    void trayDecode();
+    void trayDispatch_data();
+    void trayDispatch();
+};
+
+void tst_rules::lastThree_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("path") << "C:\\TOOLS\\EDIT.EXE" << "EXE";
+    QTest::newRow("three characters") << "bat" << "bat";
+    QTest::newRow("shorter") << "ab" << "ab";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("Japanese ending") << "C:\\ﾂｰﾙ\\起動ﾌｧｲﾙ" << "ｧｲﾙ";
+}
+
+void tst_rules::lastThree()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, ending);
+    QCOMPARE(LastThree(path).toString(), ending);
+}
+
+void tst_rules::displayCase_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<SlotLook>("look");
+    QTest::newRow("EXE") << "C:\\TOOLS\\EDIT.EXE" << SlotLook::FileIcon;
+    QTest::newRow("exe") << "c:\\tools\\edit.exe" << SlotLook::FileIcon;
+    QTest::newRow("Exe is a plain file") << "c:\\tools\\edit.Exe" << SlotLook::StockFile;
+    QTest::newRow("eXE is a plain file") << "c:\\tools\\edit.eXE" << SlotLook::StockFile;
+    QTest::newRow("BAT") << "C:\\A.BAT" << SlotLook::StockExecutable;
+    QTest::newRow("bat") << "c:\\a.bat" << SlotLook::StockExecutable;
+    QTest::newRow("COM") << "C:\\A.COM" << SlotLook::StockExecutable;
+    QTest::newRow("com") << "c:\\a.com" << SlotLook::StockExecutable;
+    QTest::newRow("PIF") << "C:\\A.PIF" << SlotLook::StockExecutable;
+    QTest::newRow("pif") << "c:\\a.pif" << SlotLook::StockExecutable;
+    QTest::newRow("Bat is a plain file") << "c:\\a.Bat" << SlotLook::StockFile;
+    QTest::newRow("Pif is a plain file") << "c:\\a.Pif" << SlotLook::StockFile;
+    QTest::newRow("Com is a plain file") << "c:\\a.Com" << SlotLook::StockFile;
+    QTest::newRow("LNK") << "C:\\LINKS\\EDIT.LNK" << SlotLook::StockFile;
+    QTest::newRow("TXT") << "C:\\DOCS\\README.TXT" << SlotLook::StockFile;
+    QTest::newRow("empty slot") << "" << SlotLook::Empty;
+    QTest::newRow("no dot before EXE") << "C:\\TOOLS\\XEXE" << SlotLook::FileIcon;
+    QTest::newRow("the text exe alone") << "exe" << SlotLook::FileIcon;
+    QTest::newRow("the text PIF alone") << "PIF" << SlotLook::StockExecutable;
+    QTest::newRow("shorter than three") << "ex" << SlotLook::StockFile;
+    QTest::newRow("trailing blank") << "C:\\A.EXE " << SlotLook::StockFile;
+    QTest::newRow("Japanese folder") << "C:\\ﾂｰﾙ\\起動.EXE" << SlotLook::FileIcon;
+    QTest::newRow("Unix path") << "/opt/tools/run.bat" << SlotLook::StockExecutable;
+}
+
+void tst_rules::displayCase()
+{
+    QFETCH(QString, path);
+    QFETCH(SlotLook, look);
+    QCOMPARE(DisplayCase(path), look);
+}
+
+void tst_rules::startable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("startable");
+    QTest::newRow("EXE") << "C:\\TOOLS\\EDIT.EXE" << true;
+    QTest::newRow("exe") << "c:\\tools\\edit.exe" << true;
+    QTest::newRow("Exe refused") << "C:\\TOOLS\\EDIT.Exe" << false;
+    QTest::newRow("BAT") << "C:\\A.BAT" << true;
+    QTest::newRow("bat") << "c:\\a.bat" << true;
+    QTest::newRow("COM") << "C:\\A.COM" << true;
+    QTest::newRow("com") << "c:\\a.com" << true;
+    QTest::newRow("Bat refused") << "C:\\A.Bat" << false;
+    QTest::newRow("Com refused") << "C:\\A.Com" << false;
+    QTest::newRow("PIF refused") << "C:\\A.PIF" << false;
+    QTest::newRow("pif refused") << "c:\\a.pif" << false;
+    QTest::newRow("LNK refused") << "C:\\LINKS\\EDIT.LNK" << false;
+    QTest::newRow("no dot before EXE") << "C:\\TOOLS\\XEXE" << true;
+    QTest::newRow("blanks in the path") << "C:\\Program Files\\App\\app.exe" << true;
+    QTest::newRow("the text COM alone") << "COM" << true;
+    QTest::newRow("shorter than three") << "ex" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_rules::startable()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, startable);
+    QCOMPARE(IsStartable(path), startable);
+}
+
+void tst_rules::jumpOffset_data()
+{
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("offset");
+
+    // Offsets set by the jump buttons 1, 10, 20 and 30, for each slot count.
+    struct Row {
+        int count;
+        int to1, to10, to20, to30;
+    };
+    const Row rows[] = {
+        {5, 0, kNoSlot, kNoSlot, kNoSlot},
+        {9, 0, kNoSlot, kNoSlot, kNoSlot},
+        {10, 0, 5, kNoSlot, kNoSlot},
+        {13, 0, 5, kNoSlot, kNoSlot},
+        {14, 0, 9, kNoSlot, kNoSlot},
+        {19, 0, 9, kNoSlot, kNoSlot},
+        {20, 0, 9, 15, kNoSlot},
+        {23, 0, 9, 15, kNoSlot},
+        {24, 0, 9, 19, kNoSlot},
+        {29, 0, 9, 19, kNoSlot},
+        {30, 0, 9, 19, 25},
+        {33, 0, 9, 19, 25},
+        {34, 0, 9, 19, 29},
+        {35, 0, 9, 19, 29},
+        {32767, 0, 9, 19, 29},
+    };
+    for (const Row& r : rows) {
+        const int offsets[] = {r.to1, r.to10, r.to20, r.to30};
+        const int targets[] = {1, 10, 20, 30};
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("%d slots, jump to %d", r.count, targets[i]) << r.count << targets[i] << offsets[i];
+    }
+}
+
+void tst_rules::jumpOffset()
+{
+    QFETCH(int, slotCount);
+    QFETCH(int, target);
+    QFETCH(int, offset);
+    const int max = slotCount - 5;
+    const std::optional<int> actual = JumpOffset(target, max);
+    if (offset == kNoSlot) {
+        QVERIFY(!actual);
+        return;
+    }
+    QVERIFY(actual);
+    QCOMPARE(*actual, offset);
+    // The target slot is then among the five shown, and the offset is one the scroll bar can take.
+    QVERIFY(*actual >= 0 && *actual <= max);
+    QVERIFY(target >= *actual + 1 && target <= *actual + 5);
+}
+
+void tst_rules::storedMaximum_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maximum"); // -1: the design maximum 30 stays
+    QTest::newRow("default") << "30" << 30;
+    QTest::newRow("five slots") << "0" << 0;
+    QTest::newRow("largest") << "32762" << 32762;
+    QTest::newRow("7.5 to even 8") << "7.5" << 8;
+    QTest::newRow("8.5 to even 8") << "8.5" << 8;
+    QTest::newRow("995 for 1000 slots") << "995" << 995;
+    QTest::newRow("exponent form") << "3e1" << 30;
+    QTest::newRow("blanks around") << " 30 " << 30;
+    QTest::newRow("rounds down into range") << "32762.4" << 32762;
+    QTest::newRow("halfway at the top to even") << "32762.5" << 32762;
+    QTest::newRow("small negative rounds to 0") << "-0.4" << 0;
+    QTest::newRow("missing") << "" << -1;
+    QTest::newRow("above the range") << "32763" << -1;
+    QTest::newRow("rounds up out of range") << "32762.6" << -1;
+    QTest::newRow("negative") << "-1" << -1;
+    QTest::newRow("rounds to -1") << "-0.6" << -1;
+    QTest::newRow("too large for 16 bits") << "40000" << -1;
+    QTest::newRow("hostile 1e30") << "1e30" << -1;
+    QTest::newRow("hostile -1e30") << "-1e30" << -1;
+    QTest::newRow("overflowing text") << "1e309" << -1;
+    QTest::newRow("negative overflowing text") << "-1e309" << -1;
+    QTest::newRow("inf text") << "inf" << -1;
+    QTest::newRow("nan text") << "nan" << -1;
+    QTest::newRow("letters") << "abc" << -1;
+    QTest::newRow("number then text") << "30個" << -1;
+    QTest::newRow("full-width digits") << "３０" << -1;
+    QTest::newRow("hex") << "0x1E" << -1;
+    QTest::newRow("thousands separator") << "1,000" << -1;
+}
+
+void tst_rules::storedMaximum()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maximum);
+    const std::optional<int> actual = StoredMaximum(text);
+    if (maximum < 0) {
+        QVERIFY2(!actual, qPrintable(QStringLiteral("gave %1").arg(actual.value_or(-1))));
+        return;
+    }
+    QVERIFY(actual);
+    QCOMPARE(*actual, maximum);
+}
+
+void tst_rules::countAccepted_data()
+{
+    // The text typed in the icon-count dialog, read with LeadingNumber.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("letters") << "abc" << false;
+    QTest::newRow("4") << "4" << false;
+    QTest::newRow("4.9") << "4.9" << false;
+    QTest::newRow("just below 5") << "4.999999999" << false;
+    QTest::newRow("5") << "5" << true;
+    QTest::newRow("just above 5") << "5.0000001" << true;
+    QTest::newRow("35") << "35" << true;
+    QTest::newRow("12.5") << "12.5" << true;
+    QTest::newRow("trailing text") << "35個" << true;
+    QTest::newRow("exponent") << "1e3" << true;
+    QTest::newRow("32767") << "32767" << true;
+    QTest::newRow("32767.5") << "32767.5" << false;
+    QTest::newRow("32768") << "32768" << false;
+    QTest::newRow("negative") << "-5" << false;
+    QTest::newRow("overflowing text") << "1e309" << false;
+    QTest::newRow("nan text") << "nan" << false;
+    QTest::newRow("full-width digit") << "３５" << false;
+}
+
+void tst_rules::countAccepted()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QCOMPARE(CountAccepted(LeadingNumber(typed)), accepted);
+}
+
+void tst_rules::countNaNRejected()
+{
+    QVERIFY(!CountAccepted(kNaN));
+    QVERIFY(!CountAccepted(kInf));
+    QVERIFY(!CountAccepted(-kInf));
+}
+
+void tst_rules::trayDecode_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("twipsPerPixel");
+    QTest::addColumn<int>("code");
+    for (int tpp : {15, 12}) {
+        for (int code : {512, 513, 514, 515, 516, 517, 518})
+            QTest::addRow("code %d at %d", code, tpp) << double(code * tpp) << double(tpp) << code;
+    }
+    // Pointer moves over the bar itself: the pixel column, far below any code.
+    QTest::newRow("pointer at column 3, 15") << 45.0 << 15.0 << 3;
+    QTest::newRow("pointer between columns, 15") << 100.4 << 15.0 << 6;
+    QTest::newRow("pointer at the right edge, 15") << 3089.0 << 15.0 << 205;
+    QTest::newRow("pointer at column 10, 12") << 131.0 << 12.0 << 10;
+    QTest::newRow("pointer at the right edge, 12") << 3089.0 << 12.0 << 257;
+    QTest::newRow("left edge") << 0.0 << 15.0 << 0;
+    QTest::newRow("one twip short of a code truncates") << 7694.0 << 15.0 << 512;
+    QTest::newRow("negative truncates toward zero") << -7679.0 << 15.0 << -511;
+    // Both roundings go halves to even.
+    QTest::newRow("x 7.5 to 8") << 7.5 << 1.0 << 8;
+    QTest::newRow("x 6.5 to 6") << 6.5 << 1.0 << 6;
+    QTest::newRow("twips per pixel 12.5 to 12") << 6156.0 << 12.5 << 513;
+    QTest::newRow("twips per pixel 15.5 to 16") << 8208.0 << 15.5 << 513;
+    QTest::newRow("twips per pixel 14.5 to 14") << 7182.0 << 14.5 << 513;
+    // Nothing a broken display reports may crash the decoding.
+    QTest::newRow("zero twips per pixel") << 7695.0 << 0.0 << 0;
+    QTest::newRow("twips per pixel rounding to 0") << 7695.0 << 0.4 << 0;
+    QTest::newRow("nan twips per pixel") << 7695.0 << kNaN << 0;
+    QTest::newRow("nan x") << kNaN << 15.0 << 0;
+    QTest::newRow("huge x is held to 32 bits") << 1e30 << 15.0 << 2147483647 / 15;
+    QTest::newRow("infinite x") << kInf << 15.0 << 2147483647 / 15;
+    QTest::newRow("lowest over -1") << -kInf << -1.0 << 2147483647;
+    QTest::newRow("infinite twips per pixel") << 7695.0 << kInf << 0;
+}
+
+void tst_rules::trayDecode()
+{
+    QFETCH(double, x);
+    QFETCH(double, twipsPerPixel);
+    QFETCH(int, code);
+    QCOMPARE(DecodeTrayCode(x, twipsPerPixel), code);
+}
+
+void tst_rules::trayDispatch_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<TrayAction>("action");
+    QTest::newRow("512 pointer over the icon") << 512 << TrayAction::Update;
+    QTest::newRow("513 left press") << 513 << TrayAction::ShowBar;
+    QTest::newRow("514 left release") << 514 << TrayAction::None;
+    QTest::newRow("515 left double-click") << 515 << TrayAction::None;
+    QTest::newRow("516 right press") << 516 << TrayAction::Menu;
+    QTest::newRow("517 right release") << 517 << TrayAction::None;
+    QTest::newRow("518 right double-click") << 518 << TrayAction::None;
+    QTest::newRow("511") << 511 << TrayAction::None;
+    QTest::newRow("519") << 519 << TrayAction::None;
+    QTest::newRow("pointer column") << 205 << TrayAction::None;
+    QTest::newRow("0") << 0 << TrayAction::None;
+    QTest::newRow("negative") << -513 << TrayAction::None;
+}
+
+void tst_rules::trayDispatch()
+{
+    QFETCH(int, code);
+    QFETCH(TrayAction, action);
+    QCOMPARE(TrayDispatch(code), action);
+}
+
+QTEST_GUILESS_MAIN(tst_rules)
+#include "tst_rules.moc"

@@ -1,0 +1,594 @@
+#include "fakeplatform.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSchemaText = QStringLiteral(
+    "CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, "
+    "key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID");
+
+// The file looked at with SQLite itself, as a user or a tool would.
+class RawDb final {
+public:
+    explicit RawDb(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+        }
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~RawDb() { sqlite3_close(m_db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    bool ok() const { return m_db != nullptr; }
+    bool exec(const char* sql) { return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The first column of the first row, as bytes; nullopt when there is no row.
+    std::optional<QByteArray> one(const char* sql, const QList<QByteArray>& params = {})
+    {
+        sqlite3_stmt* stmt = nullptr;
+        std::optional<QByteArray> result;
+        if (m_db && sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            for (int i = 0; i < params.size(); ++i)
+                sqlite3_bind_text(stmt, i + 1, params[i].constData(), int(params[i].size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
+                result = QByteArray(data, sqlite3_column_bytes(stmt, 0));
+            }
+        }
+        sqlite3_finalize(stmt);
+        return result;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Root writes through any permission bits; for the read-only cases the test
+// gives up that override for a while, as an ordinary user never has it.
+class WithoutPermissionOverride final {
+public:
+    WithoutPermissionOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] {};
+    bool m_changed = false;
+};
+
+// A file size limit makes every write past it fail as a full disk does.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+QStringList siblings(const QString& path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class tst_settingsstore : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void missingKeyReadsEmpty();
+    void storeAndFetch();
+    void caseFolding_data();
+    void caseFolding();
+    void oneKeyForBothNameForms();
+    void valuesComeBackExact_data();
+    void valuesComeBackExact();
+    void removeSetting();
+    void twoStoresSeeEachOther();
+    void persistsAcrossRuns();
+    void schemaAsCreated();
+    void zeroByteFileIsSetUp();
+    void defaultPath_data();
+    void defaultPath();
+    void unusableStore_data();
+    void unusableStore();
+    void failedWritesAreReported();
+    void fullDiskOnSave();
+    void fullDiskOnFirstStart();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void tst_settingsstore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("kestavor40/settings.sqlite3"));
+}
+
+void tst_settingsstore::missingKeyReadsEmpty()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.isOpen());
+    QVERIFY(store.FetchSetting(kAppName, kSection, IconKey(7)).isEmpty());
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    // A key, a section and an application that were never written.
+    QVERIFY(store.FetchSetting(kAppName, kSection, kKeyY).isEmpty());
+    QVERIFY(store.FetchSetting(kAppName, QStringLiteral("別"), kKeyX).isEmpty());
+    QVERIFY(store.FetchSetting(QStringLiteral("Other"), kSection, kKeyX).isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::storeAndFetch()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("C:\\TOOLS\\EDIT.EXE")));
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(32767), QStringLiteral("C:\\LAST.EXE")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(1)), QStringLiteral("C:\\TOOLS\\EDIT.EXE"));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(32767)), QStringLiteral("C:\\LAST.EXE"));
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("C:\\NEW.EXE")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(1)), QStringLiteral("C:\\NEW.EXE"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::caseFolding_data()
+{
+    QTest::addColumn<QStringList>("written"); // app, section, key
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<bool>("same");
+    const QString s = kSection;
+    QTest::newRow("app saved mixed, read upper") << QStringList {"Kestavor40", s, "X"} << QStringList {"KESTAVOR40", s, "X"}
+                                                 << true;
+    QTest::newRow("app saved upper, read mixed") << QStringList {"KESTAVOR40", s, "X"} << QStringList {"Kestavor40", s, "X"}
+                                                 << true;
+    QTest::newRow("app in lower case") << QStringList {"Kestavor40", s, "X"} << QStringList {"kestavor40", s, "X"} << true;
+    QTest::newRow("section ASCII case") << QStringList {"Kestavor40", "Section", "X"}
+                                        << QStringList {"Kestavor40", "SECTION", "X"} << true;
+    QTest::newRow("key ASCII case") << QStringList {"Kestavor40", s, "Icon7"} << QStringList {"Kestavor40", s, "ICON7"}
+                                    << true;
+    QTest::newRow("all three at once") << QStringList {"kestavor40", "settings", "icon7"}
+                                       << QStringList {"KESTAVOR40", "SETTINGS", "ICON7"} << true;
+    QTest::newRow("half-width katakana key exact") << QStringList {"Kestavor40", s, "ｽｲｯﾁ数"}
+                                                   << QStringList {"KESTAVOR40", s, "ｽｲｯﾁ数"} << true;
+    QTest::newRow("half-width is not full-width katakana")
+        << QStringList {"Kestavor40", s, "ｽｲｯﾁ数"} << QStringList {"Kestavor40", s, "スイッチ数"} << false;
+    QTest::newRow("full-width letter is not ASCII") << QStringList {"Kestavor40", s, "Ｘ"}
+                                                    << QStringList {"Kestavor40", s, "X"} << false;
+    QTest::newRow("full-width letters not folded") << QStringList {"Kestavor40", s, "Ｘ"}
+                                                   << QStringList {"Kestavor40", s, "ｘ"} << false;
+    QTest::newRow("accented letters not folded") << QStringList {"Kestavor40", s, "Ä"}
+                                                 << QStringList {"Kestavor40", s, "ä"} << false;
+    QTest::newRow("sharp s not folded") << QStringList {"Kestavor40", s, "straße"}
+                                        << QStringList {"Kestavor40", s, "STRASSE"} << false;
+    QTest::newRow("other section") << QStringList {"Kestavor40", s, "X"}
+                                   << QStringList {"Kestavor40", s + QStringLiteral("2"), "X"} << false;
+    QTest::newRow("other app") << QStringList {"Kestavor40", s, "X"} << QStringList {"Kestavor41", s, "X"} << false;
+}
+
+void tst_settingsstore::caseFolding()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, read);
+    QFETCH(bool, same);
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(written[0], written[1], written[2], QStringLiteral("3420")));
+    QCOMPARE(store.FetchSetting(read[0], read[1], read[2]), same ? QStringLiteral("3420") : QString());
+    QCOMPARE(store.FetchSetting(written[0], written[1], written[2]), QStringLiteral("3420"));
+}
+
+void tst_settingsstore::oneKeyForBothNameForms()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("100")));
+    QVERIFY(store.StoreSetting(kAppNameUpper, kSection, kKeyX, QStringLiteral("200")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("200"));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("200"));
+    RawDb raw(m_path);
+    QCOMPARE(raw.one("SELECT count(*) FROM settings"), QByteArray("1"));
+}
+
+void tst_settingsstore::valuesComeBackExact_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Japanese path") << "1" << "C:\\ﾂｰﾙ\\起動.EXE";
+    QTest::newRow("half-width katakana key and value") << "ｽｲｯﾁ数" << "ｽｲｯﾁ";
+    QTest::newRow("always-on-top key") << "常に手前" << "Y";
+    QTest::newRow("blanks kept") << "2" << "  C:\\Program Files\\a.exe  ";
+    QTest::newRow("line break kept") << "3" << "a\nb";
+    QTest::newRow("outside the basic plane") << "4" << "C:\\😀.exe";
+    QTest::newRow("empty value") << "5" << "";
+    QTest::newRow("quote and semicolon") << "6" << "x'); DROP TABLE settings; --";
+    QTest::newRow("long value") << "7" << QString(100000, u'ｱ');
+    QTest::newRow("NUL inside") << "8" << QString::fromUtf16(u"a\0b", 3);
+}
+
+void tst_settingsstore::valuesComeBackExact()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, m_path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, key, value));
+        QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, key), value);
+    }
+    // In the file the text is UTF-8, byte for byte.
+    RawDb raw(m_path);
+    QCOMPARE(raw.one("SELECT value FROM settings WHERE key = ?1", {key.toUtf8()}), std::optional(value.toUtf8()));
+    QCOMPARE(raw.one("SELECT key FROM settings WHERE key = ?1", {key.toUtf8()}), std::optional(key.toUtf8()));
+    QCOMPARE(raw.one("SELECT section FROM settings"), std::optional(kSection.toUtf8()));
+    QCOMPARE(raw.one("SELECT count(*) FROM settings"), QByteArray("1"));
+}
+
+void tst_settingsstore::removeSetting()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, IconKey(7), QStringLiteral("C:\\ICONS\\A.ICO")));
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(7), QStringLiteral("C:\\A.EXE")));
+    // Removed under the other form of the application name, as the editing commands do.
+    QVERIFY(store.RemoveSetting(kAppNameUpper, kSection, QStringLiteral("icon7")));
+    QVERIFY(store.FetchSetting(kAppName, kSection, IconKey(7)).isEmpty());
+    QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(7)), QStringLiteral("C:\\A.EXE"));
+    // Removing what is not there is no failure.
+    QVERIFY(store.RemoveSetting(kAppName, kSection, IconKey(7)));
+    QVERIFY(store.StoreSetting(kAppName, kSection, IconKey(7), QStringLiteral("C:\\ICONS\\B.ICO")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, IconKey(7)), QStringLiteral("C:\\ICONS\\B.ICO"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::twoStoresSeeEachOther()
+{
+    FakePlatform platform;
+    SettingsStore a(platform, m_path);
+    SettingsStore b(platform, m_path);
+    QVERIFY(a.isOpen() && b.isOpen());
+    QVERIFY(b.FetchSetting(kAppName, kSection, kKeyX).isEmpty());
+    QVERIFY(a.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(b.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QVERIFY(b.StoreSetting(kAppNameUpper, kSection, kKeyX, QStringLiteral("-120")));
+    QCOMPARE(a.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("-120"));
+    QVERIFY(b.RemoveSetting(kAppName, kSection, kKeyX));
+    QVERIFY(a.FetchSetting(kAppName, kSection, kKeyX).isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::persistsAcrossRuns()
+{
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, m_path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyCount, QStringLiteral("7.5")));
+    }
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyCount), QStringLiteral("7.5"));
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::schemaAsCreated()
+{
+    const QString nested = m_dir->filePath(QStringLiteral("a/b/kestavor40/settings.sqlite3"));
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, nested);
+        QVERIFY(store.isOpen());
+        QVERIFY(platform.messages.isEmpty());
+    }
+    QVERIFY(QFileInfo(nested).isFile());
+    RawDb raw(nested);
+    QVERIFY(raw.ok());
+    const std::optional<QByteArray> sql = raw.one("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+    QVERIFY(sql);
+    QCOMPARE(QString::fromUtf8(*sql).simplified(), kSchemaText);
+    QCOMPARE(raw.one("SELECT count(*) FROM sqlite_master"), QByteArray("1"));
+    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("wal"));
+}
+
+void tst_settingsstore::zeroByteFileIsSetUp()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    QVERIFY(writeFile(m_path, {}));
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.isOpen());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+    RawDb raw(m_path);
+    QCOMPARE(QString::fromUtf8(raw.one("SELECT sql FROM sqlite_master").value_or("")).simplified(), kSchemaText);
+}
+
+void tst_settingsstore::defaultPath_data()
+{
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QString>("expected");
+    const QString home = QDir::homePath();
+    QTest::newRow("set") << QByteArray("/srv/conf") << "/srv/conf/kestavor40/settings.sqlite3";
+    QTest::newRow("unset") << QByteArray() << home + "/.config/kestavor40/settings.sqlite3";
+    QTest::newRow("relative is ignored") << QByteArray("conf") << home + "/.config/kestavor40/settings.sqlite3";
+}
+
+void tst_settingsstore::defaultPath()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QString, expected);
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    if (xdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdg);
+    const QString actual = SettingsStore::defaultPath();
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(actual, expected);
+}
+
+void tst_settingsstore::unusableStore_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("told"); // how the message begins
+    QTest::newRow("text file") << "text" << "設定ファイルの内容が異常です";
+    QTest::newRow("random bytes") << "random" << "設定ファイルの内容が異常です";
+    QTest::newRow("database header, then garbage") << "header" << "設定ファイルの内容が異常です";
+    QTest::newRow("shorter than a header") << "short" << "設定ファイルの内容が異常です";
+    QTest::newRow("another program's database") << "foreign" << "設定ファイルの内容が異常です";
+    QTest::newRow("folder in its place") << "folder" << "設定ファイルが開けません";
+    QTest::newRow("file where the folder should be") << "parentfile" << "設定ファイルが開けません";
+    QTest::newRow("read-only file") << "readonly" << "設定ファイルに書き込めません";
+    QTest::newRow("read-only folder, no file yet") << "readonlydir" << "設定ファイルが開けません";
+}
+
+void tst_settingsstore::unusableStore()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, told);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QString path = m_path;
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<WithoutPermissionOverride> noOverride;
+    // So that the temporary folder can be removed whatever happens below.
+    const auto restore = qScopeGuard([&] {
+        noOverride.reset();
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+
+    if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(path, "[設定]\nX=3420\n"));
+    } else if (kind == QLatin1String("random")) {
+        QByteArray bytes(8192, Qt::Uninitialized);
+        QRandomGenerator rng(42);
+        for (char& c : bytes)
+            c = char(rng.bounded(256));
+        QVERIFY(writeFile(path, bytes));
+    } else if (kind == QLatin1String("header")) {
+        QByteArray bytes("SQLite format 3\0", 16);
+        bytes += QByteArray(4080, '\xa5');
+        QVERIFY(writeFile(path, bytes));
+    } else if (kind == QLatin1String("short")) {
+        QVERIFY(writeFile(path, "SQLite"));
+    } else if (kind == QLatin1String("foreign")) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('keep me');", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(writeFile(path + QStringLiteral("/inside"), "x"));
+    } else if (kind == QLatin1String("parentfile")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "not a folder"));
+        path = folder + QStringLiteral("/settings.sqlite3");
+    } else if (kind == QLatin1String("readonly")) {
+        {
+            FakePlatform platform;
+            SettingsStore store(platform, path);
+            QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        noOverride.emplace();
+        if (faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
+            QSKIP("this process can write to a read-only file");
+    } else if (kind == QLatin1String("readonlydir")) {
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        noOverride.emplace();
+        if (faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) == 0)
+            QSKIP("this process can write to a read-only folder");
+    }
+
+    const QFileInfo before(path);
+    const QByteArray bytesBefore = before.isFile() ? readAll(path) : QByteArray();
+    const QStringList around = siblings(path);
+
+    FakePlatform platform;
+    {
+        SettingsStore store(platform, path);
+        QVERIFY(!store.isOpen());
+        QCOMPARE(platform.messages.size(), 1);
+        QVERIFY2(platform.messages[0].startsWith(told), qPrintable(platform.messages[0]));
+        QVERIFY2(platform.messages[0].contains(path), qPrintable(platform.messages[0]));
+        // Every key reads as missing, and nothing is ever written.
+        QVERIFY(store.FetchSetting(kAppName, kSection, kKeyX).isEmpty());
+        QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+        QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
+        QVERIFY(store.FetchSetting(kAppName, kSection, kKeyX).isEmpty());
+    }
+    // Told once, for the whole run.
+    QCOMPARE(platform.messages.size(), 1);
+
+    noOverride.reset();
+    const QFileInfo after(path);
+    QCOMPARE(after.exists(), before.exists());
+    QCOMPARE(after.isDir(), before.isDir());
+    if (before.isFile()) {
+        QCOMPARE(readAll(path), bytesBefore);
+        QCOMPARE(after.lastModified(), before.lastModified());
+    }
+    QCOMPARE(siblings(path), around);
+}
+
+void tst_settingsstore::failedWritesAreReported()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    {
+        // Another program makes every change to the table fail.
+        RawDb raw(m_path);
+        QVERIFY(raw.exec("CREATE TRIGGER no_insert BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                         "CREATE TRIGGER no_update BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                         "CREATE TRIGGER no_delete BEFORE DELETE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    }
+    QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
+    QCOMPARE(platform.messages.size(), 1);
+    QVERIFY2(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")), qPrintable(platform.messages[0]));
+    QVERIFY(platform.messages[0].contains(m_path));
+    QVERIFY(store.FetchSetting(kAppName, kSection, kKeyY).isEmpty());
+
+    // One message for each change that was not saved.
+    QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+    QCOMPARE(platform.messages.size(), 2);
+    QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
+    QCOMPARE(platform.messages.size(), 3);
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+    QCOMPARE(platform.messages.size(), 3);
+
+    {
+        RawDb raw(m_path);
+        QVERIFY(raw.exec("DROP TRIGGER no_insert; DROP TRIGGER no_update; DROP TRIGGER no_delete;"));
+    }
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyY), QStringLiteral("1800"));
+    QCOMPARE(platform.messages.size(), 3);
+}
+
+void tst_settingsstore::fullDiskOnSave()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    {
+        FileSizeLimit full(1);
+        QVERIFY(full.active());
+        QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+        QVERIFY(!store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("C:\\A.EXE")));
+        QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
+        QCOMPARE(platform.messages.size(), 3);
+        QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+    }
+    QVERIFY(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+    QVERIFY(store.FetchSetting(kAppName, kSection, SlotKey(1)).isEmpty());
+    // With room again, saving works again.
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("0"));
+    QCOMPARE(platform.messages.size(), 3);
+    RawDb raw(m_path);
+    QCOMPARE(raw.one("PRAGMA integrity_check"), QByteArray("ok"));
+}
+
+void tst_settingsstore::fullDiskOnFirstStart()
+{
+    {
+        FakePlatform platform;
+        FileSizeLimit full(1);
+        QVERIFY(full.active());
+        SettingsStore store(platform, m_path);
+        QVERIFY(!store.isOpen());
+        QCOMPARE(platform.messages.size(), 1);
+        QVERIFY2(platform.messages[0].startsWith(QStringLiteral("設定ファイルが作成できません")),
+                 qPrintable(platform.messages[0]));
+        QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+        QCOMPARE(platform.messages.size(), 1);
+    }
+    // What the failed start left is set up at the next start.
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.isOpen());
+    QVERIFY(platform.messages.isEmpty());
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+}
+
+QTEST_GUILESS_MAIN(tst_settingsstore)
+#include "tst_settingsstore.moc"
