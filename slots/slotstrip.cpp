@@ -2,9 +2,57 @@
 
 #include "platform/picturebox.h"
 #include "platform/platform.h"
+#include "platform/twips.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+
+namespace {
+
+// Places and sizes in twips, relative to Frame1, as the bar is designed.
+struct Place {
+    int left, top, width, height;
+};
+
+struct Position {
+    const char* button;
+    const char* backing;
+    Place buttonPlace;
+    Place backingPlace;
+};
+
+// Positions follow each other at 570 twips; the last two backing pictures are
+// 515 wide, not 535, as designed.
+constexpr Position kPositions[5] = {
+    {"Picture1", "Picture2", {270, 135, 515, 515}, {270, 135, 535, 535}},
+    {"PICTURE3", "Picture4", {840, 135, 515, 515}, {840, 135, 535, 535}},
+    {"Picture5", "Picture6", {1410, 135, 515, 515}, {1410, 135, 535, 535}},
+    {"Picture7", "Picture8", {1980, 135, 515, 515}, {1980, 135, 515, 535}},
+    {"Picture9", "Picture10", {2550, 135, 515, 515}, {2550, 135, 515, 535}},
+};
+
+constexpr Place kHScroll1{600, 710, 1710, 165};
+
+struct Jump {
+    const char* name;
+    const char* picture;
+    Place place;
+};
+
+constexpr Jump kJumps[4] = {
+    {"Picture12", ":/jump1.xpm", {2345, 720, 165, 165}},
+    {"Picture14", ":/jump10.xpm", {2525, 720, 165, 165}},
+    {"Picture15", ":/jump20.xpm", {2705, 720, 165, 165}},
+    {"Picture16", ":/jump30.xpm", {2880, 720, 165, 165}},
+};
+
+void place(QWidget& widget, const Place& p, double tpp)
+{
+    widget.setGeometry(twips::toPixels(p.left, p.top, p.width, p.height, tpp));
+}
+
+} // namespace
 
 SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, QImage image2, QImage image3)
     : QObject(&frame1)
@@ -13,10 +61,33 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
     , m_store(store)
     , m_platform(platform)
 {
+    setObjectName(QStringLiteral("SlotStrip"));
     const double tpp = platform.twipsPerPixelX();
+
     for (int k = 0; k < 5; ++k) {
-        m_backings[k] = new PictureBox(&frame1, tpp);
-        m_buttons[k] = new PictureBox(&frame1, tpp);
+        const Position& pos = kPositions[k];
+        auto* backing = new PictureBox(&frame1, tpp);
+        backing->setObjectName(QLatin1String(pos.backing));
+        backing->setBackColor(QColor(192, 192, 192));
+        backing->setBorder(PictureBox::Border::Sunken);
+        backing->setAutoSize(true);
+        place(*backing, pos.backingPlace, tpp);
+
+        auto* button = new PictureBox(&frame1, tpp);
+        button->setObjectName(QLatin1String(pos.button));
+        button->setBackColor(QColor(192, 192, 192));
+        button->setBorder(PictureBox::Border::Flat);
+        button->setAutoSize(true);
+        place(*button, pos.buttonPlace, tpp);
+        // The button lies in front; hiding it during a start shows the backing
+        // picture as the pressed look.
+        button->raise();
+
+        m_backings[k] = backing;
+        m_buttons[k] = button;
+        connect(button, &PictureBox::mouseDown, this,
+                [this, k](int mouseButton, int, float, float) { SlotButton_MouseDown(k + 1, mouseButton); });
+        connect(button, &PictureBox::mouseUp, this, [this, k](int, int, float, float) { SlotButton_MouseUp(k + 1); });
     }
     Picture1 = m_buttons[0];
     Picture2 = m_backings[0];
@@ -28,18 +99,49 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
     Picture8 = m_backings[3];
     Picture9 = m_buttons[4];
     Picture10 = m_backings[4];
+
     HScroll1 = new QScrollBar(Qt::Horizontal, &frame1);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    place(*HScroll1, kHScroll1, tpp);
     HScroll1->setRange(0, 30);
-    Picture12 = new PictureBox(&frame1, tpp);
-    Picture14 = new PictureBox(&frame1, tpp);
-    Picture15 = new PictureBox(&frame1, tpp);
-    Picture16 = new PictureBox(&frame1, tpp);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(5);
+    // A dragged thumb gives its new value once, on release.
+    HScroll1->setTracking(false);
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
+
+    PictureBox** jumps[4] = {&Picture12, &Picture14, &Picture15, &Picture16};
+    void (SlotStrip::*clicks[4])() = {&SlotStrip::Picture12_Click, &SlotStrip::Picture14_Click,
+                                      &SlotStrip::Picture15_Click, &SlotStrip::Picture16_Click};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new PictureBox(&frame1, tpp);
+        box->setObjectName(QLatin1String(kJumps[i].name));
+        box->setBorder(PictureBox::Border::Flat);
+        // The designed size holds until the picture arrives; then the box fits it.
+        place(*box, kJumps[i].place, tpp);
+        box->setAutoSize(true);
+        box->setPicture(QImage(QLatin1String(kJumps[i].picture)));
+        connect(box, &PictureBox::clicked, this, clicks[i]);
+        *jumps[i] = box;
+    }
+
     menu_EDIT = new QMenu(QStringLiteral("編集"), &frame1);
+    menu_EDIT->setObjectName(QStringLiteral("menu_EDIT"));
     menu_EDITER = menu_EDIT->addAction(QStringLiteral("編集(&E)"));
+    menu_EDITER->setObjectName(QStringLiteral("menu_EDITER"));
     menu_change = menu_EDIT->addAction(QStringLiteral("アイコンの変更(&C)"));
+    menu_change->setObjectName(QStringLiteral("menu_change"));
     menu_iconback = menu_EDIT->addAction(QStringLiteral("元のアイコンに戻す(&R)"));
+    menu_iconback->setObjectName(QStringLiteral("menu_iconback"));
     menu_ERASE = menu_EDIT->addAction(QStringLiteral("削除(&D)"));
+    menu_ERASE->setObjectName(QStringLiteral("menu_ERASE"));
+    // The last line only shows the slot's path; choosing it does nothing.
     menu_fname = menu_EDIT->addAction(QStringLiteral("ファイル名"));
+    menu_fname->setObjectName(QStringLiteral("menu_fname"));
+    connect(menu_EDITER, &QAction::triggered, this, &SlotStrip::menu_EDITER_Click);
+    connect(menu_change, &QAction::triggered, this, &SlotStrip::menu_change_Click);
+    connect(menu_iconback, &QAction::triggered, this, &SlotStrip::menu_iconback_Click);
+    connect(menu_ERASE, &QAction::triggered, this, &SlotStrip::menu_ERASE_Click);
 }
 
 PictureBox* SlotStrip::buttonPicture(int k) const { return k >= 1 && k <= 5 ? m_buttons[k - 1] : nullptr; }

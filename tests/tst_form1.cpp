@@ -1,0 +1,595 @@
+#include "app/form1.h"
+#include "fakeplatform.h"
+#include "platform/picturebox.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <cmath>
+#include <memory>
+
+// The bar with a fake platform and a store of its own in a temporary folder.
+struct Bar {
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Form1> form;
+
+    explicit Bar(double tpp = 15)
+    {
+        platform.tpp = tpp;
+        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
+    }
+    void set(const QString& key, const QString& value) { store->StoreSetting(kAppName, kSection, key, value); }
+    QString get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
+    Form1& load()
+    {
+        form = std::make_unique<Form1>(*store, platform);
+        form->Form_Load();
+        return *form;
+    }
+    int count(const QString& call) const { return int(platform.calls.count(call)); }
+    bool called(const QString& prefix) const
+    {
+        return std::any_of(platform.calls.begin(), platform.calls.end(),
+                           [&](const QString& c) { return c.startsWith(prefix); });
+    }
+};
+
+class tst_form1 : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void startupOnEmptyStore();
+    void startupPosition_data();
+    void startupPosition();
+    void hostilePlaceIsHeld_data();
+    void hostilePlaceIsHeld();
+    void alwaysOnTopAtStartup_data();
+    void alwaysOnTopAtStartup();
+    void slotCountAtStartup_data();
+    void slotCountAtStartup();
+    void firstPageShowsSlots1To5();
+    void menuFrontTwice();
+    void menuFrontThroughTheMainMenu();
+    void logoStripMovesTheBar_data();
+    void logoStripMovesTheBar();
+    void logoStripWithTheRealMouse();
+    void hideWithPicture17SavesThePosition();
+    void hideWithMenuMinSavesNothing();
+    void exits_data();
+    void exits();
+    void layout_data();
+    void layout();
+    void buttonPicturesLieInFront();
+    void looks();
+    void scrollBarSettings();
+    void windowKind();
+    void menus_data();
+    void menus();
+    void trayCallbackReachesMouseMove();
+};
+
+void tst_form1::startupOnEmptyStore()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    QCOMPARE(form.Left(), 0.f);
+    QCOMPARE(form.Top(), 0.f);
+    QCOMPARE(form.pos(), QPoint(0, 0));
+    QVERIFY(!bar.called(QStringLiteral("setTopmost")));
+    QVERIFY(!form.menu_Front->isChecked());
+    QCOMPARE(form.strip->HScroll1->maximum(), 30);
+    QCOMPARE(form.strip->HScroll1->value(), 0);
+    for (int k = 1; k <= 5; ++k) {
+        QVERIFY2(form.strip->buttonPicture(k)->isBlank(), qPrintable(QString::number(k)));
+        QVERIFY2(form.strip->backingPicture(k)->isBlank(), qPrintable(QString::number(k)));
+    }
+    QVERIFY(bar.called(QStringLiteral("trayAdd")));
+    QVERIFY(bar.platform.trayShown);
+    // Start-up only reads.
+    QCOMPARE(bar.get(kKeyX), QString());
+    QCOMPARE(bar.get(kKeyY), QString());
+}
+
+void tst_form1::startupPosition_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<float>("left");
+    QTest::addColumn<float>("top");
+    QTest::newRow("saved place") << "3420" << "1800" << QPoint(228, 120) << 3420.f << 1800.f;
+    QTest::newRow("off the left, far below") << "-150" << "30000" << QPoint(-10, 2000) << -150.f << 30000.f;
+    QTest::newRow("no number") << "abc" << "" << QPoint(0, 0) << 0.f << 0.f;
+    QTest::newRow("leading number") << "300px" << " 45" << QPoint(20, 3) << 300.f << 45.f;
+}
+
+void tst_form1::startupPosition()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(QPoint, pixels);
+    QFETCH(float, left);
+    QFETCH(float, top);
+    Bar bar;
+    bar.set(kKeyX, x);
+    bar.set(kKeyY, y);
+    Form1& form = bar.load();
+    QCOMPARE(form.pos(), pixels);
+    QCOMPARE(form.Left(), left);
+    QCOMPARE(form.Top(), top);
+}
+
+void tst_form1::hostilePlaceIsHeld_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("1e30") << "1e30";
+    QTest::newRow("-1e30") << "-1e30";
+    QTest::newRow("inf") << "inf";
+    QTest::newRow("-inf") << "-inf";
+    QTest::newRow("nan") << "nan";
+    QTest::newRow("1e400") << "1e400";
+}
+
+void tst_form1::hostilePlaceIsHeld()
+{
+    QFETCH(QString, value);
+    Bar bar;
+    bar.set(kKeyX, value);
+    bar.set(kKeyY, value);
+    Form1& form = bar.load();
+    QVERIFY(std::isfinite(form.Left()));
+    QVERIFY(std::isfinite(form.Top()));
+    // Saving what was applied gives a number that reads back to the same place.
+    form.SaveBarPosition(kAppName);
+    const QPoint before = form.pos();
+    QVERIFY(std::isfinite(LeadingNumber(bar.get(kKeyX))));
+    Bar again;
+    again.set(kKeyX, bar.get(kKeyX));
+    again.set(kKeyY, bar.get(kKeyY));
+    QCOMPARE(again.load().pos(), before);
+}
+
+void tst_form1::alwaysOnTopAtStartup_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QStringList>("topmostCalls");
+    const QStringList on{QStringLiteral("setTopmost Form1 on")};
+    const QStringList off{QStringLiteral("setTopmost Form1 off")};
+    QTest::newRow("Y") << "Y" << true << on;
+    QTest::newRow("N") << "N" << false << off;
+    QTest::newRow("lower-case y") << "y" << false << off;
+    QTest::newRow("Yes") << "Yes" << false << off;
+    QTest::newRow("empty") << "" << false << QStringList();
+}
+
+void tst_form1::alwaysOnTopAtStartup()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, checked);
+    QFETCH(QStringList, topmostCalls);
+    Bar bar;
+    if (!stored.isEmpty())
+        bar.set(kKeyOnTop, stored);
+    Form1& form = bar.load();
+    QCOMPARE(form.menu_Front->isChecked(), checked);
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("setTopmost")), topmostCalls);
+    // A non-empty choice makes the bar visible already during start-up.
+    QCOMPARE(form.isVisible(), !stored.isEmpty());
+    QCOMPARE(bar.get(kKeyOnTop), stored);
+}
+
+void tst_form1::slotCountAtStartup_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("max");
+    QTest::newRow("missing") << "" << 30;
+    QTest::newRow("10") << "10" << 10;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("largest") << "32762" << 32762;
+    QTest::newRow("7.5 rounds to even 8") << "7.5" << 8;
+    QTest::newRow("8.5 rounds to even 8") << "8.5" << 8;
+    QTest::newRow("not a number") << "abc" << 30;
+    QTest::newRow("number then text") << "12abc" << 30;
+    QTest::newRow("too large") << "99999" << 30;
+    QTest::newRow("just above the range") << "32763" << 30;
+    QTest::newRow("negative") << "-1" << 30;
+    QTest::newRow("nan") << "nan" << 30;
+}
+
+void tst_form1::slotCountAtStartup()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, max);
+    Bar bar;
+    if (!stored.isEmpty())
+        bar.set(kKeyCount, stored);
+    bar.form = std::make_unique<Form1>(*bar.store, bar.platform);
+    QSignalSpy changes(bar.form->strip->HScroll1, &QScrollBar::valueChanged);
+    bar.form->Form_Load();
+    QCOMPARE(bar.form->strip->HScroll1->maximum(), max);
+    QCOMPARE(bar.form->strip->HScroll1->value(), 0);
+    QVERIFY(changes.isEmpty());
+}
+
+void tst_form1::firstPageShowsSlots1To5()
+{
+    Bar bar;
+    bar.set(SlotKey(1), QStringLiteral("C:\\A.BAT"));
+    bar.set(SlotKey(3), QStringLiteral("C:\\DOCS\\README.TXT"));
+    bar.set(SlotKey(6), QStringLiteral("C:\\B.BAT"));
+    Form1& form = bar.load();
+    SlotStrip& strip = *form.strip;
+    QVERIFY(!strip.Image3.isNull());
+    QCOMPARE(strip.Picture1->picture(), strip.Image3);
+    QCOMPARE(strip.Picture2->picture(), strip.Image3);
+    QVERIFY(strip.PICTURE3->isBlank());
+    QCOMPARE(strip.Picture5->picture(), strip.Image2);
+    QCOMPARE(strip.Picture6->picture(), strip.Image2);
+    QVERIFY(strip.Picture7->isBlank());
+    QVERIFY(strip.Picture9->isBlank());
+    QCOMPARE(strip.CurrentPosition, 5);
+    QCOMPARE(strip.CurrentPath, QString());
+}
+
+void tst_form1::menuFrontTwice()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    form.menu_Front->trigger();
+    QVERIFY(form.menu_Front->isChecked());
+    QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("Y"));
+    QCOMPARE(bar.platform.topmost, std::optional<bool>(true));
+    form.menu_Front->trigger();
+    QVERIFY(!form.menu_Front->isChecked());
+    QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("N"));
+    QCOMPARE(bar.platform.topmost, std::optional<bool>(false));
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("setTopmost")),
+             QStringList({QStringLiteral("setTopmost Form1 on"), QStringLiteral("setTopmost Form1 off")}));
+    // The toggle keeps the bar where it is and visible.
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.pos(), QPoint(0, 0));
+}
+
+void tst_form1::menuFrontThroughTheMainMenu()
+{
+    Bar bar;
+    bar.set(kKeyOnTop, QStringLiteral("Y"));
+    Form1& form = bar.load();
+    bar.platform.menuChoices = {QStringLiteral("常に手前")};
+    QTest::mousePress(form.Picture11, Qt::RightButton, {}, QPoint(3, 3));
+    QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
+    QVERIFY(!form.menu_Front->isChecked());
+    QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("N"));
+    QCOMPARE(bar.platform.topmost, std::optional<bool>(false));
+}
+
+void tst_form1::logoStripMovesTheBar_data()
+{
+    QTest::addColumn<QPointF>("press");
+    QTest::addColumn<QPointF>("release");
+    QTest::addColumn<QPoint>("after");
+    // 10 twips per pixel (144 dots per inch) makes every twip step here a whole pixel.
+    QTest::newRow("right and up") << QPointF(100, 200) << QPointF(400, 150) << QPoint(1800, 2950);
+    QTest::newRow("same point") << QPointF(100, 200) << QPointF(100, 200) << QPoint(1500, 3000);
+    QTest::newRow("left and down") << QPointF(150, 40) << QPointF(10, 300) << QPoint(1360, 3260);
+}
+
+void tst_form1::logoStripMovesTheBar()
+{
+    QFETCH(QPointF, press);
+    QFETCH(QPointF, release);
+    QFETCH(QPoint, after);
+    Bar bar(10);
+    bar.set(kKeyX, QStringLiteral("1500"));
+    bar.set(kKeyY, QStringLiteral("3000"));
+    Form1& form = bar.load();
+    form.show();
+    emit form.Picture11->mouseDown(1, 0, float(press.x()), float(press.y()));
+    QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
+    QCOMPARE(form.PressX, float(press.x()));
+    QCOMPARE(form.PressY, float(press.y()));
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("1500"));
+    QCOMPARE(bar.get(kKeyY), QStringLiteral("3000"));
+    emit form.Picture11->mouseUp(1, 0, float(release.x()), float(release.y()));
+    QCOMPARE(form.Left(), float(after.x()));
+    QCOMPARE(form.Top(), float(after.y()));
+    QCOMPARE(bar.get(kKeyX), QString::number(after.x()));
+    QCOMPARE(bar.get(kKeyY), QString::number(after.y()));
+}
+
+void tst_form1::logoStripWithTheRealMouse()
+{
+    Bar bar;
+    bar.set(kKeyX, QStringLiteral("1500"));
+    bar.set(kKeyY, QStringLiteral("3000"));
+    Form1& form = bar.load();
+    form.show();
+    QTest::mousePress(form.Picture11, Qt::LeftButton, {}, QPoint(2, 20));
+    QCOMPARE(form.PressX, 30.f);
+    QCOMPARE(form.PressY, 300.f);
+    QTest::mouseRelease(form.Picture11, Qt::LeftButton, {}, QPoint(7, 10));
+    QCOMPARE(form.pos(), QPoint(105, 190));
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("1575"));
+    QCOMPARE(bar.get(kKeyY), QStringLiteral("2850"));
+}
+
+void tst_form1::hideWithPicture17SavesThePosition()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    form.show();
+    form.move(20, 30);
+    QTest::mouseClick(form.Picture17, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("300"));
+    QCOMPARE(bar.get(kKeyY), QStringLiteral("450"));
+    // A hidden bar keeps its place, its slots and its tray icon.
+    QCOMPARE(form.pos(), QPoint(20, 30));
+    QVERIFY(bar.platform.trayShown);
+    QVERIFY(!bar.called(QStringLiteral("endProgram")));
+}
+
+void tst_form1::hideWithMenuMinSavesNothing()
+{
+    Bar bar;
+    bar.set(kKeyX, QStringLiteral("150"));
+    Form1& form = bar.load();
+    form.show();
+    form.move(20, 30);
+    form.menu_Min->trigger();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("150"));
+    QCOMPARE(bar.get(kKeyY), QString());
+    QVERIFY(bar.platform.trayShown);
+}
+
+void tst_form1::exits_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<bool>("hiddenFirst");
+    QTest::addColumn<int>("removals");
+    QTest::addColumn<int>("ends");
+    QTest::newRow("Picture13") << "Picture13" << false << 1 << 1;
+    QTest::newRow("menu_END") << "menu_END" << false << 2 << 1;
+    QTest::newRow("menu_ENDT") << "menu_ENDT" << false << 1 << 1;
+    QTest::newRow("menu_ENDT while hidden") << "menu_ENDT" << true << 1 << 1;
+    QTest::newRow("close box") << "close box" << false << 1 << 0;
+    QTest::newRow("close()") << "close" << false << 1 << 0;
+    QTest::newRow("close() while hidden") << "close" << true << 1 << 0;
+}
+
+// Every exit leaves the last place of the bar in "X" and "Y" and the tray icon
+// gone; a close runs the unload steps once.
+void tst_form1::exits()
+{
+    QFETCH(QString, exit);
+    QFETCH(bool, hiddenFirst);
+    QFETCH(int, removals);
+    QFETCH(int, ends);
+    Bar bar;
+    bar.set(kKeyX, QStringLiteral("3420"));
+    bar.set(kKeyY, QStringLiteral("1800"));
+    Form1& form = bar.load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.move(300, 150);
+    if (hiddenFirst)
+        form.menu_Min->trigger();
+
+    if (exit == QLatin1String("Picture13")) {
+        QTest::mouseClick(form.Picture13, Qt::LeftButton, {}, QPoint(3, 3));
+    } else if (exit == QLatin1String("menu_END")) {
+        bar.platform.menuChoices = {QStringLiteral("終了")};
+        emit form.Picture11->mouseDown(1, 0, 30, 30);
+    } else if (exit == QLatin1String("menu_ENDT")) {
+        bar.platform.menuChoices = {QStringLiteral("終了")};
+        bar.platform.trayEvent(516);
+        if (!bar.called(QStringLiteral("popupMenu")))
+            form.menu_ENDT->trigger();
+    } else if (exit == QLatin1String("close box")) {
+        form.windowHandle()->close();
+    } else {
+        form.close();
+    }
+
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("4500"));
+    QCOMPARE(bar.get(kKeyY), QStringLiteral("2250"));
+    QVERIFY(!bar.platform.trayShown);
+    QCOMPARE(bar.count(QStringLiteral("trayRemove")), removals);
+    QCOMPARE(bar.count(QStringLiteral("endProgram")), ends);
+}
+
+void tst_form1::layout_data()
+{
+    // Pixels at 15 twips per pixel, relative to the parent (Frame1 for every
+    // control but Frame1 itself).
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("Frame1") << "Frame1" << QRect(-1, -6, 208, 62);
+    QTest::newRow("Picture11") << "Picture11" << QRect(4, 9, 13, 34);
+    QTest::newRow("Picture1") << "Picture1" << QRect(18, 9, 34, 34);
+    QTest::newRow("Picture2") << "Picture2" << QRect(18, 9, 36, 36);
+    QTest::newRow("PICTURE3") << "PICTURE3" << QRect(56, 9, 34, 34);
+    QTest::newRow("Picture4") << "Picture4" << QRect(56, 9, 36, 36);
+    QTest::newRow("Picture5") << "Picture5" << QRect(94, 9, 34, 34);
+    QTest::newRow("Picture6") << "Picture6" << QRect(94, 9, 36, 36);
+    QTest::newRow("Picture7") << "Picture7" << QRect(132, 9, 34, 34);
+    QTest::newRow("Picture8") << "Picture8" << QRect(132, 9, 34, 36);
+    QTest::newRow("Picture9") << "Picture9" << QRect(170, 9, 34, 34);
+    QTest::newRow("Picture10") << "Picture10" << QRect(170, 9, 34, 36);
+    QTest::newRow("Picture13") << "Picture13" << QRect(4, 47, 18, 11);
+    QTest::newRow("Picture17") << "Picture17" << QRect(23, 47, 15, 11);
+    QTest::newRow("HScroll1") << "HScroll1" << QRect(40, 47, 114, 11);
+    QTest::newRow("Picture12") << "Picture12" << QRect(156, 48, 11, 11);
+    QTest::newRow("Picture14") << "Picture14" << QRect(168, 48, 11, 11);
+    QTest::newRow("Picture15") << "Picture15" << QRect(180, 48, 11, 11);
+    QTest::newRow("Picture16") << "Picture16" << QRect(192, 48, 11, 11);
+}
+
+void tst_form1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    Bar bar;
+    Form1& form = bar.load();
+    QCOMPARE(form.size(), QSize(206, 55));
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->parentWidget(), name == QLatin1String("Frame1") ? &form : form.Frame1);
+    QCOMPARE(widget->geometry(), rect);
+    // Nothing is cut off by the edge of the client area.
+    const QRect onForm(widget->mapTo(&form, QPoint(0, 0)), widget->size());
+    if (name != QLatin1String("Frame1"))
+        QVERIFY2(form.rect().contains(onForm), qPrintable(name));
+}
+
+void tst_form1::buttonPicturesLieInFront()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    for (int k = 1; k <= 5; ++k) {
+        PictureBox* button = form.strip->buttonPicture(k);
+        QCOMPARE(form.Frame1->childAt(button->geometry().center()), button);
+        QCOMPARE(form.Frame1->childAt(button->geometry().topLeft()), button);
+        // The backing picture shows only where it is larger.
+        PictureBox* backing = form.strip->backingPicture(k);
+        QCOMPARE(form.Frame1->childAt(backing->geometry().bottomLeft()), backing);
+    }
+}
+
+void tst_form1::looks()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    const QImage button = form.strip->Picture1->grab().toImage();
+    QCOMPARE(button.pixelColor(0, 0), QColor(Qt::black));
+    QCOMPARE(button.pixelColor(33, 33), QColor(Qt::black));
+    QCOMPARE(button.pixelColor(10, 10), QColor(192, 192, 192));
+    // Sunken: dark at the top left, light at the bottom right.
+    const QImage backing = form.strip->Picture2->grab().toImage();
+    QVERIFY(backing.pixelColor(0, 0).lightness() < 160);
+    QCOMPARE(backing.pixelColor(35, 35), QColor(Qt::white));
+    QCOMPARE(backing.pixelColor(10, 10), QColor(192, 192, 192));
+    // Logo strip: blue behind its picture.
+    QVERIFY(!form.Picture11->picture().isNull());
+    QCOMPARE(form.Picture11->picture().size(), QSize(11, 32));
+    for (PictureBox* box : {form.Picture13, form.Picture17, form.strip->Picture12, form.strip->Picture14,
+                            form.strip->Picture15, form.strip->Picture16})
+        QVERIFY2(!box->picture().isNull(), qPrintable(box->objectName()));
+}
+
+void tst_form1::scrollBarSettings()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    QScrollBar& scroll = *form.strip->HScroll1;
+    QCOMPARE(scroll.orientation(), Qt::Horizontal);
+    QCOMPARE(scroll.minimum(), 0);
+    QCOMPARE(scroll.maximum(), 30);
+    QCOMPARE(scroll.singleStep(), 1);
+    QCOMPARE(scroll.pageStep(), 5);
+    QVERIFY(!scroll.hasTracking());
+
+    // A dragged thumb reports its value once, on release.
+    form.show();
+    QSignalSpy changes(&scroll, &QScrollBar::valueChanged);
+    scroll.setSliderDown(true);
+    scroll.setSliderPosition(4);
+    scroll.setSliderPosition(7);
+    QVERIFY(changes.isEmpty());
+    scroll.setSliderDown(false);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), 7);
+    // The same value again is no change.
+    scroll.setValue(7);
+    QCOMPARE(changes.size(), 1);
+}
+
+void tst_form1::windowKind()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    QCOMPARE(form.windowTitle(), QStringLiteral("KESTAVOR V4.0"));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1")));
+    QVERIFY(!form.Image1.isNull());
+    QVERIFY(form.Image1.availableSizes().contains(QSize(32, 32)));
+    QVERIFY(form.Image1.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(!form.windowIcon().isNull());
+}
+
+void tst_form1::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("menu_file") << "menu_file" << "ﾌｧｲﾙ(&F)"
+                               << QStringList{"menu_Min", "menu_SWITCH", "menu_Front", "menu_help1", "menu_END"}
+                               << QStringList{"最小化(&M)", "ｱｲｺﾝの数の変更(&N)", "常に手前に表示", "ヘルプ(&H)",
+                                              "終了(&X)"};
+    QTest::newRow("menu_EDIT") << "menu_EDIT" << "編集"
+                               << QStringList{"menu_EDITER", "menu_change", "menu_iconback", "menu_ERASE",
+                                              "menu_fname"}
+                               << QStringList{"編集(&E)", "アイコンの変更(&C)", "元のアイコンに戻す(&R)", "削除(&D)",
+                                              "ファイル名"};
+    QTest::newRow("menu_POP") << "menu_POP" << "ﾎﾟｯﾌﾟｱｯﾌﾟ"
+                              << QStringList{"menu_reload", "menu_Ver", "menu_help", "menu_ENDT"}
+                              << QStringList{"元に戻す(&R)", "ﾊﾞｰｼﾞｮﾝ情報(&V)", "ヘルプ(&H)", "終了(&X)"};
+}
+
+void tst_form1::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, captions);
+    Bar bar;
+    Form1& form = bar.load();
+    auto* m = form.findChild<QMenu*>(menu);
+    QVERIFY(m);
+    QCOMPARE(m->title(), title);
+    QVERIFY(!m->isVisible());
+    QStringList names, texts;
+    for (QAction* a : m->actions()) {
+        names << a->objectName();
+        texts << a->text();
+        QVERIFY(a->isEnabled());
+        QCOMPARE(a->isCheckable(), a == form.menu_Front);
+    }
+    QCOMPARE(names, items);
+    QCOMPARE(texts, captions);
+    QVERIFY(!form.menu_Front->isChecked());
+}
+
+void tst_form1::trayCallbackReachesMouseMove()
+{
+    Bar bar;
+    Form1& form = bar.load();
+    form.menu_Min->trigger();
+    QVERIFY(!form.isVisible());
+    // A left press on the tray icon brings the bar back.
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+}
+
+QTEST_MAIN(tst_form1)
+#include "tst_form1.moc"
