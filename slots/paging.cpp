@@ -1,8 +1,33 @@
 #include "slots/slotstrip.h"
 
-void SlotStrip::HScroll1_Change() {}
-void SlotStrip::jumpTo(int) {}
-void SlotStrip::Picture12_Click() {}
-void SlotStrip::Picture14_Click() {}
-void SlotStrip::Picture15_Click() {}
-void SlotStrip::Picture16_Click() {}
+#include "platform/platform.h"
+#include "slots/rules.h"
+
+#include <QScrollBar>
+
+// Comes once for every new offset: an arrow, the trough, the released thumb,
+// a jump, or a maximum lowered below the offset.
+void SlotStrip::HScroll1_Change()
+{
+    for (int k = 1; k <= 5; ++k) {
+        CurrentPosition = k;
+        CurrentSlot = HScroll1->value() + k;
+        RefreshSlot();
+    }
+}
+
+void SlotStrip::jumpTo(int target)
+{
+    if (const std::optional<int> offset = JumpOffset(target, HScroll1->maximum())) {
+        // The redraw follows from the Change event; the offset it already has redraws nothing.
+        HScroll1->setValue(*offset);
+        return;
+    }
+    m_platform.beep();
+    m_platform.messageBox(QStringLiteral("ありません"));
+}
+
+void SlotStrip::Picture12_Click() { jumpTo(1); }
+void SlotStrip::Picture14_Click() { jumpTo(10); }
+void SlotStrip::Picture15_Click() { jumpTo(20); }
+void SlotStrip::Picture16_Click() { jumpTo(30); }

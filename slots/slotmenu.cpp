@@ -1,9 +1,134 @@
 #include "slots/slotstrip.h"
 
-void SlotStrip::PickProgramFile() {}
-void SlotStrip::PickIconFile() {}
-void SlotStrip::menu_EDITER_Click() {}
-void SlotStrip::menu_change_Click() {}
-void SlotStrip::menu_iconback_Click() {}
-void SlotStrip::menu_ERASE_Click() {}
-void SlotStrip::openSlotMenu(int) {}
+#include "platform/picturebox.h"
+#include "platform/platform.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+
+// True for a character that would break the line or reorder it when drawn:
+// C1 controls, line and paragraph separators, bidi embeddings, overrides and isolates.
+bool breaksLine(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// A path as the text of a menu line, shown as stored: QAction reads "&" as the
+// access-key mark and a tab as the start of the shortcut column, so "&" is
+// doubled, C0 controls and DEL become their visible control pictures (a tab
+// shows as U+2409) and the other characters that would break or reorder the
+// line become U+FFFD.
+QString menuLineText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'&')
+            out += QStringLiteral("&&");
+        else if (c < 0x20)
+            out += QChar(char16_t(0x2400 + c));
+        else if (c == 0x7f)
+            out += QChar(char16_t(0x2421));
+        else if (breaksLine(c))
+            out += QChar(char16_t(0xfffd));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+// Both pickers share the dialog's FileName: each starts from the last confirmed
+// choice of either. A cancel or a failing dialog gives "" and keeps FileName.
+QString pickFile(Platform& platform, const QString& filter, QString& fileName)
+{
+    const std::optional<QString> chosen = platform.pickOpenFile(filter, fileName);
+    if (!chosen || chosen->isEmpty())
+        return {};
+    fileName = *chosen;
+    return *chosen;
+}
+
+} // namespace
+
+void SlotStrip::openSlotMenu(int k)
+{
+    CurrentPosition = k;
+    const QString p = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
+    menu_fname->setText(menuLineText(QLatin1Char('<') + p + QLatin1Char('>')));
+    // Modal: the chosen command has run when this returns. CurrentPath is left as it was.
+    m_platform.popupMenu(*menu_EDIT);
+}
+
+void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramFilter, CMDialog1_FileName); }
+
+void SlotStrip::PickIconFile() { PickedIconPath = pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
+
+// A store call that returns false has told the user already; the command then
+// stops, and the position is redrawn only for what the store really holds.
+
+void SlotStrip::menu_EDITER_Click()
+{
+    PickProgramFile();
+    const int n = slotAt(CurrentPosition);
+    // A cancel leaves the slot, its icon source and its pictures as they were.
+    if (CurrentPath.isEmpty())
+        return;
+    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
+        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+        return;
+    if (!m_store.StoreSetting(kAppNameUpper, kSection, SlotKey(n), CurrentPath))
+        return;
+    // Drawn after the store changed, so an EXE shows its own icon, not the dropped source.
+    ShowSlotIcon();
+}
+
+void SlotStrip::menu_change_Click()
+{
+    const int n = slotAt(CurrentPosition);
+    CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
+    if (CurrentPath.isEmpty()) {
+        m_platform.messageBox(QStringLiteral("変更するアイコンがありません"));
+        return;
+    }
+    PickIconFile();
+    if (PickedIconPath.isEmpty())
+        return;
+    if (!m_store.StoreSetting(kAppName, kSection, IconKey(n), PickedIconPath))
+        return;
+    ShowSlotIcon();
+}
+
+void SlotStrip::menu_iconback_Click()
+{
+    const int n = slotAt(CurrentPosition);
+    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
+        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+        return;
+    CurrentPath = m_store.FetchSetting(kAppName, kSection, SlotKey(n));
+    ShowSlotIcon();
+}
+
+void SlotStrip::menu_ERASE_Click()
+{
+    const int n = slotAt(CurrentPosition);
+    if (!m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n)).isEmpty() &&
+        !m_store.RemoveSetting(kAppNameUpper, kSection, SlotKey(n)))
+        return;
+    // The slot is empty now; an icon source left behind by a failed removal shows
+    // nothing and is dropped by the next register.
+    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty())
+        m_store.RemoveSetting(kAppName, kSection, IconKey(n));
+    if (PictureBox* button = buttonPicture(CurrentPosition))
+        button->clearPicture();
+    if (PictureBox* backing = backingPicture(CurrentPosition))
+        backing->clearPicture();
+}
