@@ -49,8 +49,25 @@ void Form1::Picture17_Click() {}
 void Form1::menu_Min_Click() {}
 void Form1::menu_Front_Click() {}
 void Form1::menu_END_Click() {}
-void Form1::hideBar() { hide(); }
-void Form1::showBar() { show(); }
+void Form1::hideBar()
+{
+    // Without a notification area nothing could bring a hidden bar back, so it
+    // keeps its taskbar button and is minimised instead. Once a tray is there
+    // (Qt adds the icon when one appears later) the bar hides as usual.
+    if (!m_platform.trayAvailable()) {
+        showMinimized();
+        return;
+    }
+    m_platform.setSkipTaskbar(*this);
+    hide();
+}
+
+void Form1::showBar()
+{
+    // A bar minimised while there was no tray comes back as well.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
 QPoint Form1::pixelPosition() const { return pos(); }
 void Form1::closeEvent(QCloseEvent* event) { event->accept(); }
 bool Form1::event(QEvent* event) { return QWidget::event(event); }
