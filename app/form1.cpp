@@ -238,10 +238,23 @@ void Form1::menu_END_Click()
     m_platform.endProgram();
 }
 
-void Form1::hideBar() { hide(); }
+void Form1::hideBar()
+{
+    // Without a notification area nothing could bring a hidden bar back, so it
+    // keeps its taskbar button and is minimised instead. Once a tray is there
+    // (Qt adds the icon when one appears later) the bar hides as usual.
+    if (!m_platform.trayAvailable()) {
+        showMinimized();
+        return;
+    }
+    m_platform.setSkipTaskbar(*this);
+    hide();
+}
 
 void Form1::showBar()
 {
+    // A bar minimised while there was no tray comes back as well.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
 }

@@ -1,8 +1,49 @@
 #include "app/form1.h"
 
-void Form1::AddTrayIcon() {}
-void Form1::UpdateTrayIcon() {}
-void Form1::RemoveTrayIcon() {}
-void Form1::Form_MouseMove(int, int, float, float) {}
-void Form1::menu_reload_Click() {}
-void Form1::menu_ENDT_Click() {}
+#include "platform/platform.h"
+#include "slots/keys.h"
+#include "slots/rules.h"
+
+#include <QMenu>
+
+void Form1::AddTrayIcon()
+{
+    // The tray takes its picture from the window icon, which is Image1 from here on.
+    setWindowIcon(Image1);
+    m_platform.trayAdd(m_platform.timeOfDay(), windowIcon(), menu_POP);
+}
+
+void Form1::UpdateTrayIcon()
+{
+    setWindowIcon(Image1);
+    m_platform.trayModify(QStringLiteral("Kestavor V4.0"), windowIcon());
+}
+
+void Form1::RemoveTrayIcon() { m_platform.trayRemove(); }
+
+void Form1::Form_MouseMove(int, int, float x, float)
+{
+    switch (TrayDispatch(DecodeTrayCode(x, m_platform.twipsPerPixelX()))) {
+    case TrayAction::Update:
+        UpdateTrayIcon();
+        break;
+    case TrayAction::ShowBar:
+        showBar();
+        break;
+    case TrayAction::Menu:
+        m_platform.popupMenu(*menu_POP);
+        break;
+    case TrayAction::None:
+        break;
+    }
+}
+
+void Form1::menu_reload_Click() { showBar(); }
+
+void Form1::menu_ENDT_Click()
+{
+    // Ends without closing the window, so the QueryUnload steps do not run again.
+    SaveBarPosition(kAppName);
+    RemoveTrayIcon();
+    m_platform.endProgram();
+}

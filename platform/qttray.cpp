@@ -1,25 +1,117 @@
 #include "platform/qtplatform.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
-struct QtPlatform::Tray {
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The mouse messages the bar knows its notifications by.
+constexpr int kMouseMove = 512;
+constexpr int kLeftDown = 513;
+constexpr int kLeftDoubleClick = 515;
+constexpr int kRightDown = 516;
+constexpr int kMiddleDown = 519;
+
+// On the XEmbed path Qt draws the icon in a top-level widget of this class,
+// which the tray host embeds; nothing else reports the pointer over the icon.
+bool isXEmbedIcon(const QObject* object)
+{
+    return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
+}
+
+QWidget* xembedIconWidget()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isXEmbedIcon(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Qt shows the icon one of two ways on Linux: as a StatusNotifierItem on D-Bus,
+// where the host draws the icon, its tip and its menu and reports presses only;
+// or through the XEmbed tray of an X11 panel, where Qt's own little window sits
+// in the panel and sees every mouse event.
+struct QtPlatform::Tray final : QObject {
+    explicit Tray(QtPlatform& platform)
+        : m_platform(platform)
+    {
+        connect(&icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                deliver(kLeftDown);
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                deliver(kLeftDoubleClick);
+                break;
+            case QSystemTrayIcon::Context:
+                deliver(kRightDown);
+                break;
+            case QSystemTrayIcon::MiddleClick:
+                deliver(kMiddleDown);
+                break;
+            case QSystemTrayIcon::Unknown:
+                break;
+            }
+        });
+        // Application-wide, because Qt makes its icon widget anew whenever the
+        // panel's tray changes (a panel restarted, or one started after the bar).
+        qApp->installEventFilter(this);
+    }
+
+    // The code goes out as a mouse X in twips. A whole number of twips per pixel
+    // is used so that the bar's decoding gives the code back on any screen.
+    void deliver(int code)
+    {
+        if (callback)
+            callback(float(code * std::max(1.0, std::nearbyint(m_platform.twipsPerPixelX()))));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Enter || type == QEvent::MouseMove) && isXEmbedIcon(watched))
+            deliver(kMouseMove);
+        return false;
+    }
+
     QSystemTrayIcon icon;
     TrayCallback callback;
+
+private:
+    QtPlatform& m_platform;
 };
 
 QtPlatform::QtPlatform()
-    : m_tray(std::make_unique<Tray>())
+    : m_tray(std::make_unique<Tray>(*this))
 {
 }
 
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, QMenu*)
+void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, QMenu* menu)
 {
     m_tray->icon.setIcon(icon);
     m_tray->icon.setToolTip(tip);
+    // Shown even when there is no tray yet: Qt then watches for one and puts
+    // the icon there as soon as a panel offers a tray, without any polling.
     m_tray->icon.show();
+    // The D-Bus host draws the menu itself and needs it handed over. On XEmbed
+    // Qt would pop a context menu up by itself besides reporting the press,
+    // which the bar answers with the same menu, so it gets none there.
+    const bool dbusPath = !xembedIconWidget() && QSystemTrayIcon::isSystemTrayAvailable();
+    m_tray->icon.setContextMenu(dbusPath ? menu : nullptr);
 }
 
 void QtPlatform::trayModify(const QString& tip, const QIcon& icon)

@@ -1,5 +1,45 @@
 #include "slots/slotstrip.h"
 
-void SlotStrip::SlotButton_MouseDown(int, int) {}
-void SlotStrip::SlotButton_MouseUp(int) {}
-void SlotStrip::RunEntry() {}
+#include "platform/picturebox.h"
+#include "platform/platform.h"
+#include "slots/keys.h"
+#include "slots/rules.h"
+#include "slots/settingsstore.h"
+
+void SlotStrip::SlotButton_MouseDown(int k, int button)
+{
+    if (button == 2) {
+        openSlotMenu(k);
+        return;
+    }
+    if (button != 1)
+        return;
+    PictureBox* picture = buttonPicture(k);
+    if (!picture)
+        return;
+    CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
+    // With the button picture gone the backing picture behind it shows: that
+    // is the pressed look, kept while a message box is open too.
+    picture->hide();
+    RunEntry();
+    picture->show();
+}
+
+void SlotStrip::SlotButton_MouseUp(int k)
+{
+    if (PictureBox* picture = buttonPicture(k))
+        picture->show();
+}
+
+void SlotStrip::RunEntry()
+{
+    if (CurrentPath.isEmpty())
+        return;
+    if (!IsStartable(CurrentPath)) {
+        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + CurrentPath + QLatin1Char('>'));
+        return;
+    }
+    if (!m_platform.startDetached(CurrentPath))
+        m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<") + CurrentPath +
+                              QLatin1Char('>'));
+}

@@ -1,0 +1,306 @@
+#include "fakeplatform.h"
+
+#include "platform/picturebox.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+namespace {
+
+const QString kNotExecutable = QStringLiteral("実行可能ファイルではありません<");
+const QString kBadEntry = QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<");
+
+// Counts the Hide events a widget receives, to see a hide that was undone at once.
+class HideCounter final : public QObject {
+public:
+    explicit HideCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_launch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void endings_data();
+    void endings();
+    void pathIsPassedWhole_data();
+    void pathIsPassedWhole();
+    void emptySlotDoesNothing();
+    void failedStartGivesSecondMessage();
+    void pressedLookWhileRunning_data();
+    void pressedLookWhileRunning();
+    void otherButtonsDoNothingHere_data();
+    void otherButtonsDoNothingHere();
+    void slotIsOffsetPlusPosition_data();
+    void slotIsOffsetPlusPosition();
+    void releaseShowsButton();
+
+private:
+    void registerSlot(int n, const QString& path)
+    {
+        QVERIFY(m_store->StoreSetting(kAppName, kSection, SlotKey(n), path));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<QWidget> m_frame;
+    SlotStrip* m_strip = nullptr;
+};
+
+void tst_launch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_platform = std::make_unique<FakePlatform>();
+    m_store = std::make_unique<SettingsStore>(*m_platform, m_dir->filePath(QStringLiteral("settings.sqlite3")));
+    m_frame = std::make_unique<QWidget>();
+    m_strip = new SlotStrip(*m_frame, *m_store, *m_platform, QImage(), QImage());
+    m_frame->show();
+    m_platform->calls.clear();
+}
+
+void tst_launch::cleanup()
+{
+    m_frame.reset();
+    m_store.reset();
+    m_platform.reset();
+    m_dir.reset();
+}
+
+void tst_launch::endings_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("exe") << QStringLiteral("c:\\tools\\edit.exe") << true;
+    QTest::newRow("EXE") << QStringLiteral("C:\\TOOLS\\EDIT.EXE") << true;
+    QTest::newRow("COM") << QStringLiteral("C:\\A.COM") << true;
+    QTest::newRow("com") << QStringLiteral("c:\\a.com") << true;
+    QTest::newRow("bat") << QStringLiteral("c:\\a.bat") << true;
+    QTest::newRow("BAT") << QStringLiteral("C:\\A.BAT") << true;
+    QTest::newRow("no dot before the ending") << QStringLiteral("C:\\TOOLS\\XEXE") << true;
+    QTest::newRow("linux path") << QStringLiteral("/opt/tools/run.exe") << true;
+    QTest::newRow("Exe") << QStringLiteral("C:\\TOOLS\\EDIT.Exe") << false;
+    QTest::newRow("Bat") << QStringLiteral("C:\\A.Bat") << false;
+    QTest::newRow("PIF") << QStringLiteral("C:\\A.PIF") << false;
+    QTest::newRow("pif") << QStringLiteral("c:\\a.pif") << false;
+    QTest::newRow("LNK") << QStringLiteral("C:\\LINKS\\EDIT.LNK") << false;
+    QTest::newRow("TXT") << QStringLiteral("C:\\TOOLS\\A.TXT") << false;
+    QTest::newRow("script without ending") << QStringLiteral("/usr/local/bin/tool") << false;
+}
+
+void tst_launch::endings()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, starts);
+    registerSlot(3, path);
+
+    m_strip->SlotButton_MouseDown(3, 1);
+
+    QCOMPARE(m_strip->CurrentPath, path);
+    if (starts) {
+        QCOMPARE(m_platform->started, QStringList{path});
+        QCOMPARE(m_platform->messages, QStringList());
+    } else {
+        QCOMPARE(m_platform->started, QStringList());
+        QCOMPARE(m_platform->messages, QStringList{kNotExecutable + path + QLatin1Char('>')});
+    }
+    QCOMPARE(m_platform->beeps, 0);
+    QVERIFY(m_strip->buttonPicture(3)->isVisible());
+}
+
+void tst_launch::pathIsPassedWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("blanks") << QStringLiteral("C:\\Program Files\\Edit Tool\\edit.exe");
+    QTest::newRow("shell characters") << QStringLiteral("/tmp/a b/$HOME;rm -rf x&`id`|'q\"*.exe");
+    QTest::newRow("leading dash") << QStringLiteral("-rf.exe");
+    QTest::newRow("japanese") << QStringLiteral("/home/ユーザー/ﾂｰﾙ/実行.exe");
+}
+
+void tst_launch::pathIsPassedWhole()
+{
+    QFETCH(QString, path);
+    registerSlot(1, path);
+
+    m_strip->SlotButton_MouseDown(1, 1);
+
+    QCOMPARE(m_platform->started, QStringList{path});
+    QCOMPARE(m_platform->messages, QStringList());
+}
+
+void tst_launch::emptySlotDoesNothing()
+{
+    m_strip->CurrentPath = QStringLiteral("left over");
+
+    m_strip->SlotButton_MouseDown(4, 1);
+
+    QCOMPARE(m_strip->CurrentPath, QString());
+    QCOMPARE(m_platform->started, QStringList());
+    QCOMPARE(m_platform->messages, QStringList());
+    QVERIFY(m_strip->buttonPicture(4)->isVisible());
+}
+
+void tst_launch::failedStartGivesSecondMessage()
+{
+    const QString path = QStringLiteral("C:\\GONE\\DELETED.EXE");
+    registerSlot(2, path);
+    m_platform->startResult = [](const QString&) { return false; };
+
+    m_strip->SlotButton_MouseDown(2, 1);
+
+    QCOMPARE(m_platform->started, QStringList{path});
+    QCOMPARE(m_platform->messages,
+             QStringList{QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<C:\\GONE\\DELETED.EXE>")});
+    QCOMPARE(m_platform->beeps, 0);
+    QVERIFY(m_strip->buttonPicture(2)->isVisible());
+
+    // The bar carries on: the next press starts again.
+    m_platform->startResult = [](const QString&) { return true; };
+    m_strip->SlotButton_MouseDown(2, 1);
+    QCOMPARE(m_platform->started.size(), 2);
+    QCOMPARE(m_platform->messages.size(), 1);
+}
+
+void tst_launch::pressedLookWhileRunning_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::addColumn<bool>("startTried");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused ending") << QStringLiteral("C:\\A.TXT") << true << false << kNotExecutable + QStringLiteral("C:\\A.TXT>");
+    QTest::newRow("failed start") << QStringLiteral("C:\\A.EXE") << false << true << kBadEntry + QStringLiteral("C:\\A.EXE>");
+    QTest::newRow("started") << QStringLiteral("C:\\A.EXE") << true << true << QString();
+}
+
+void tst_launch::pressedLookWhileRunning()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, startSucceeds);
+    QFETCH(bool, startTried);
+    QFETCH(QString, message);
+    const int k = 5;
+    registerSlot(k, path);
+    PictureBox* button = m_strip->buttonPicture(k);
+    PictureBox* backing = m_strip->backingPicture(k);
+    QStringList seen;
+    auto look = [&] {
+        seen << QStringLiteral("button %1 backing %2")
+                    .arg(button->isVisible() ? "shown" : "hidden", backing->isVisible() ? "shown" : "hidden");
+    };
+    m_platform->startResult = [&](const QString&) {
+        look();
+        return startSucceeds;
+    };
+    m_platform->onMessageBox = [&](const QString&) { look(); };
+
+    m_strip->SlotButton_MouseDown(k, 1);
+
+    const QString pressed = QStringLiteral("button hidden backing shown");
+    QStringList expected;
+    if (startTried)
+        expected << pressed;
+    if (!message.isEmpty())
+        expected << pressed;
+    QCOMPARE(seen, expected);
+    QCOMPARE(m_platform->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(button->isVisible());
+}
+
+void tst_launch::otherButtonsDoNothingHere_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("right") << 2;
+    QTest::newRow("middle") << 4;
+    QTest::newRow("none") << 0;
+}
+
+void tst_launch::otherButtonsDoNothingHere()
+{
+    QFETCH(int, button);
+    registerSlot(1, QStringLiteral("C:\\A.EXE"));
+    registerSlot(2, QStringLiteral("C:\\A.TXT"));
+    HideCounter first(m_strip->buttonPicture(1));
+    HideCounter second(m_strip->buttonPicture(2));
+
+    m_strip->SlotButton_MouseDown(1, button);
+    m_strip->SlotButton_MouseDown(2, button);
+
+    QCOMPARE(m_platform->started, QStringList());
+    QCOMPARE(m_platform->messages, QStringList());
+    QCOMPARE(first.hides, 0);
+    QCOMPARE(second.hides, 0);
+    QVERIFY(m_strip->buttonPicture(1)->isVisible());
+    QVERIFY(m_strip->buttonPicture(2)->isVisible());
+    // The right press belongs to the slot menu; nothing else reaches the platform.
+    if (button != 2)
+        QCOMPARE(m_platform->calls, QStringList());
+}
+
+void tst_launch::slotIsOffsetPlusPosition_data()
+{
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("offset 0, position 1") << 30 << 0 << 1 << 1;
+    QTest::newRow("offset 5, position 2") << 30 << 5 << 2 << 7;
+    QTest::newRow("offset 30, position 5") << 30 << 30 << 5 << 35;
+    QTest::newRow("last slot of the largest bar") << 32762 << 32762 << 5 << 32767;
+}
+
+void tst_launch::slotIsOffsetPlusPosition()
+{
+    QFETCH(int, max);
+    QFETCH(int, offset);
+    QFETCH(int, position);
+    QFETCH(int, slot);
+    m_strip->HScroll1->setMaximum(max);
+    m_strip->HScroll1->setValue(offset);
+    // Every neighbour of the slot holds another entry, so a wrong sum starts the wrong file.
+    for (int n = slot - 2; n <= slot + 2; ++n) {
+        if (n >= 1 && n <= 32767)
+            registerSlot(n, QStringLiteral("C:\\SLOT%1.EXE").arg(n));
+    }
+    m_strip->CurrentPosition = 3;
+    m_platform->started.clear();
+
+    m_strip->SlotButton_MouseDown(position, 1);
+
+    QCOMPARE(m_platform->started, QStringList{QStringLiteral("C:\\SLOT%1.EXE").arg(slot)});
+    QCOMPARE(m_strip->CurrentPosition, 3);
+}
+
+void tst_launch::releaseShowsButton()
+{
+    for (int k = 1; k <= 5; ++k) {
+        m_strip->buttonPicture(k)->hide();
+        m_strip->SlotButton_MouseUp(k);
+        QVERIFY(m_strip->buttonPicture(k)->isVisible());
+        // Already shown: nothing changes.
+        m_strip->SlotButton_MouseUp(k);
+        QVERIFY(m_strip->buttonPicture(k)->isVisible());
+    }
+}
+
+QTEST_MAIN(tst_launch)
+#include "tst_launch.moc"

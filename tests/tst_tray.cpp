@@ -1,0 +1,365 @@
+#include "fakeplatform.h"
+
+#include "app/form1.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kPopTitle = QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ");
+
+// The bar with a fake platform and a store of its own, started as the program starts it.
+struct Bar {
+    explicit Bar(double tpp, bool hasTray = true)
+    {
+        platform.tpp = tpp;
+        platform.hasTray = hasTray;
+        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
+    }
+
+    Form1& start()
+    {
+        form = std::make_unique<Form1>(*store, platform);
+        form->Form_Load();
+        form->show();
+        return *form;
+    }
+
+    QString stored(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
+    int callsOf(const QString& call) const { return int(platform.calls.count(call)); }
+
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Form1> form;
+};
+
+} // namespace
+
+class tst_tray : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startupTipIsTimeOfDay();
+    void pointerOverSetsTip();
+    void notificationDecoding_data();
+    void notificationDecoding();
+    void leftPressShowsHiddenBarInPlace();
+    void leftPressKeepsShownBarInPlace();
+    void rightPressOpensMenuPop_data();
+    void rightPressOpensMenuPop();
+    void menuPopItems();
+    void menuReload_data();
+    void menuReload();
+    void menuVer();
+    void menuHelp();
+    void menuEndtSavesAndRemovesWithoutQueryUnload_data();
+    void menuEndtSavesAndRemovesWithoutQueryUnload();
+    void secondRemovalIsHarmless();
+    void withoutTrayHideMinimises();
+    void trayAppearingLaterRestoresHiding();
+};
+
+void tst_tray::startupTipIsTimeOfDay()
+{
+    Bar bar(15);
+    bar.platform.time = QStringLiteral("23:59:07");
+    Form1& form = bar.start();
+
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("tray")), QStringList{QStringLiteral("trayAdd 23:59:07")});
+    QCOMPARE(bar.platform.trayTip, QStringLiteral("23:59:07"));
+    QVERIFY(bar.platform.trayShown);
+    QCOMPARE(bar.platform.trayMenu, form.menu_POP);
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().cacheKey(), form.Image1.cacheKey());
+}
+
+void tst_tray::pointerOverSetsTip()
+{
+    Bar bar(15);
+    Form1& form = bar.start();
+    bar.platform.calls.clear();
+
+    bar.platform.trayEvent(512);
+
+    QCOMPARE(bar.platform.calls, QStringList{QStringLiteral("trayModify Kestavor V4.0")});
+    QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
+    QCOMPARE(form.windowIcon().cacheKey(), form.Image1.cacheKey());
+
+    // It stays so on every further movement.
+    bar.platform.trayEvent(512);
+    QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
+}
+
+void tst_tray::notificationDecoding_data()
+{
+    QTest::addColumn<double>("tpp");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<QString>("effect");
+    for (const double tpp : {15.0, 12.0}) {
+        const QByteArray at = QByteArray::number(int(tpp)) + " twips per pixel: ";
+        QTest::newRow((at + "512 pointer over").constData()) << tpp << 512 * tpp << "tip";
+        QTest::newRow((at + "513 left press").constData()) << tpp << 513 * tpp << "bar shown";
+        QTest::newRow((at + "514 left release").constData()) << tpp << 514 * tpp << "";
+        QTest::newRow((at + "515 left double-click").constData()) << tpp << 515 * tpp << "";
+        QTest::newRow((at + "516 right press").constData()) << tpp << 516 * tpp << "menu";
+        QTest::newRow((at + "517 right release").constData()) << tpp << 517 * tpp << "";
+        QTest::newRow((at + "518 right double-click").constData()) << tpp << 518 * tpp << "";
+        QTest::newRow((at + "519 middle press").constData()) << tpp << 519 * tpp << "";
+        QTest::newRow((at + "511").constData()) << tpp << 511 * tpp << "";
+        QTest::newRow((at + "X just below 513 is 512").constData()) << tpp << 513 * tpp - 1 << "tip";
+        QTest::newRow((at + "X just above 513").constData()) << tpp << 513 * tpp + 1 << "bar shown";
+        // Genuine pointer moves over the bar: the pixel column inside the window.
+        QTest::newRow((at + "pointer at the left edge").constData()) << tpp << 0.0 << "";
+        QTest::newRow((at + "pointer in the middle").constData()) << tpp << 100 * tpp << "";
+        QTest::newRow((at + "pointer at the right edge").constData()) << tpp << 3089.0 << "";
+        QTest::newRow((at + "pointer off a fractional pixel").constData()) << tpp << 37.5 << "";
+    }
+}
+
+void tst_tray::notificationDecoding()
+{
+    QFETCH(double, tpp);
+    QFETCH(double, x);
+    QFETCH(QString, effect);
+    Bar bar(tpp);
+    Form1& form = bar.start();
+    form.hide();
+    bar.platform.calls.clear();
+
+    form.Form_MouseMove(1, 3, float(x), 9999);
+
+    QStringList effects;
+    if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
+        effects << QStringLiteral("tip");
+    if (form.isVisible())
+        effects << QStringLiteral("bar shown");
+    if (!bar.platform.menuTitles.isEmpty())
+        effects << QStringLiteral("menu");
+    QCOMPARE(effects.join(u','), effect);
+}
+
+void tst_tray::leftPressShowsHiddenBarInPlace()
+{
+    Bar bar(15);
+    bar.store->StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("4500"));
+    bar.store->StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("3000"));
+    Form1& form = bar.start();
+    QCOMPARE(form.Left(), 4500.f);
+    form.Picture17_Click();
+    QVERIFY(!form.isVisible());
+
+    bar.platform.trayEvent(513);
+
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.Left(), 4500.f);
+    QCOMPARE(form.Top(), 3000.f);
+
+    // A double-click: its first press showed the bar; the double-click itself does nothing.
+    bar.platform.calls.clear();
+    bar.platform.trayEvent(515);
+    QCOMPARE(bar.platform.calls, QStringList());
+    QVERIFY(form.isVisible());
+}
+
+void tst_tray::leftPressKeepsShownBarInPlace()
+{
+    Bar bar(15);
+    Form1& form = bar.start();
+    form.setLeft(1500);
+    form.setTop(750);
+
+    bar.platform.trayEvent(513);
+
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.Left(), 1500.f);
+    QCOMPARE(form.Top(), 750.f);
+}
+
+void tst_tray::rightPressOpensMenuPop_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("bar shown") << false;
+    QTest::newRow("bar hidden") << true;
+}
+
+void tst_tray::rightPressOpensMenuPop()
+{
+    QFETCH(bool, hidden);
+    Bar bar(15);
+    Form1& form = bar.start();
+    if (hidden)
+        form.menu_Min_Click();
+
+    bar.platform.trayEvent(516);
+
+    QCOMPARE(bar.platform.menuTitles, QStringList{kPopTitle});
+    QCOMPARE(form.isVisible(), !hidden);
+}
+
+void tst_tray::menuPopItems()
+{
+    Bar bar(15);
+    Form1& form = bar.start();
+
+    QCOMPARE(form.menu_POP->title(), kPopTitle);
+    const QList<QAction*> items = form.menu_POP->actions();
+    QCOMPARE(items, (QList<QAction*>{form.menu_reload, form.menu_Ver, form.menu_help, form.menu_ENDT}));
+    QStringList captions;
+    for (const QAction* item : items)
+        captions << item->text();
+    QCOMPARE(captions, (QStringList{QStringLiteral("元に戻す(&R)"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"),
+                                    QStringLiteral("ヘルプ(&H)"), QStringLiteral("終了(&X)")}));
+}
+
+void tst_tray::menuReload_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("bar hidden") << true;
+    QTest::newRow("bar shown") << false;
+}
+
+void tst_tray::menuReload()
+{
+    QFETCH(bool, hidden);
+    Bar bar(15);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    form.setTop(1500);
+    if (hidden)
+        form.menu_Min_Click();
+    bar.platform.menuChoices = {QStringLiteral("元に戻す")};
+
+    bar.platform.trayEvent(516);
+
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.Left(), 3000.f);
+    QCOMPARE(form.Top(), 1500.f);
+    QCOMPARE(bar.platform.endProgramCalls, 0);
+}
+
+void tst_tray::menuVer()
+{
+    Bar bar(15);
+    bar.start();
+    bool insideMenu = false;
+    bar.platform.onShowModal = [&](QWidget&) { insideMenu = !bar.platform.menuTitles.isEmpty(); };
+    bar.platform.menuChoices = {QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報")};
+
+    bar.platform.trayEvent(516);
+
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("showModal")).size(), 1);
+    QVERIFY(insideMenu);
+}
+
+void tst_tray::menuHelp()
+{
+    Bar bar(15);
+    Form1& form = bar.start();
+    bar.platform.menuChoices = {QStringLiteral("ヘルプ")};
+
+    bar.platform.trayEvent(516);
+
+    QVERIFY(form.form4);
+    QVERIFY(form.form4->isVisible());
+    QVERIFY(bar.platform.calls.filter(QStringLiteral("showModal")).isEmpty());
+}
+
+void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("bar shown") << false;
+    QTest::newRow("bar hidden") << true;
+}
+
+void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
+{
+    QFETCH(bool, hidden);
+    Bar bar(15);
+    bar.store->StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0"));
+    bar.store->StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("0"));
+    Form1& form = bar.start();
+    form.setLeft(4500);
+    form.setTop(2250);
+    if (hidden)
+        form.menu_Min_Click();
+    bar.platform.menuChoices = {QStringLiteral("終了")};
+    bar.platform.calls.clear();
+
+    bar.platform.trayEvent(516);
+
+    QCOMPARE(bar.stored(kKeyX), QStringLiteral("4500"));
+    QCOMPARE(bar.stored(kKeyY), QStringLiteral("2250"));
+    QVERIFY(!bar.platform.trayShown);
+    QCOMPARE(bar.platform.endProgramCalls, 1);
+    // QueryUnload would remove the icon a second time: the window was never closed.
+    QCOMPARE(bar.platform.calls, (QStringList{QStringLiteral("popupMenu ") + kPopTitle,
+                                              QStringLiteral("trayRemove"), QStringLiteral("endProgram")}));
+    QCOMPARE(form.isVisible(), !hidden);
+}
+
+void tst_tray::secondRemovalIsHarmless()
+{
+    Bar bar(15);
+    Form1& form = bar.start();
+
+    form.RemoveTrayIcon();
+    form.RemoveTrayIcon();
+
+    QVERIFY(!bar.platform.trayShown);
+    QCOMPARE(bar.callsOf(QStringLiteral("trayRemove")), 2);
+}
+
+void tst_tray::withoutTrayHideMinimises()
+{
+    Bar bar(15, false);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+
+    // It keeps its taskbar button, the one way back without a tray.
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+
+    form.menu_Min_Click();
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isMinimized());
+
+    form.showNormal();
+    form.Picture17_Click();
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isMinimized());
+    QCOMPARE(bar.stored(kKeyX), QStringLiteral("3000"));
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+}
+
+void tst_tray::trayAppearingLaterRestoresHiding()
+{
+    Bar bar(15, false);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    form.menu_Min_Click();
+    QVERIFY(form.isMinimized());
+
+    // A panel with a tray starts; the platform puts the icon there by itself.
+    bar.platform.hasTray = true;
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+    QCOMPARE(form.Left(), 3000.f);
+
+    form.menu_Min_Click();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 1);
+
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.Left(), 3000.f);
+}
+
+QTEST_MAIN(tst_tray)
+#include "tst_tray.moc"
