@@ -20,18 +20,55 @@ store_set() {
 
 store_get() { sqlite3 "$STORE" "SELECT value FROM settings WHERE app='Kestavor40' AND section='設定' AND key='$1';"; }
 
-# Starts the bar and waits for its window; sets BAR_PID and BAR_WIN.
+# The visible windows of the running bar whose title is the program's caption
+# (the bar, and a message box when one is open).
+bar_windows() {
+  xdotool search --all --onlyvisible --pid "$BAR_PID" --name '^KESTAVOR V4.0$' 2>/dev/null || true
+}
+
+# Starts the bar and waits for its window; sets BAR_PID and BAR_WIN. A message
+# box shown during start-up carries the same caption; it is left open, and
+# BAR_WIN is only the window with the bar's size (206 x 55 at 96 DPI).
 start_bar() {
   "$KESTAVOR_BIN" "$@" > "$E2E_TMP/bar.log" 2>&1 &
   BAR_PID=$!
   BAR_WIN=
+  wait_bar_window
+}
+
+wait_bar_window() {
+  BAR_WIN=
+  local w
   for _ in $(seq 100); do
-    BAR_WIN=$(xdotool search --sync --onlyvisible --pid "$BAR_PID" --name '^KESTAVOR V4.0$' 2>/dev/null | head -1 || true)
-    [ -n "$BAR_WIN" ] && break
+    for w in $(bar_windows); do
+      [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && { BAR_WIN=$w; break 2; }
+    done
+    kill -0 "$BAR_PID" 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$BAR_WIN" ] || { cat "$E2E_TMP/bar.log" >&2; fail "the bar did not appear"; }
   sleep 0.3
+}
+
+# Waits for a window of the bar other than the bar itself (a message box) and
+# prints its id; fails after a few seconds.
+wait_message_box() {
+  local w
+  for _ in $(seq 100); do
+    for w in $(bar_windows); do
+      [ "$w" = "${BAR_WIN:-}" ] && continue
+      [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && continue
+      echo "$w"; return 0
+    done
+    sleep 0.1
+  done
+  fail "no message box appeared"
+}
+
+# Closes a message box with its default button.
+press_return() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
 }
 
 # Waits for the bar to end; fails after a few seconds.
@@ -54,7 +91,10 @@ win_geometry() {
 # Saves a PNG of the whole screen.
 screenshot() { xwd -root -silent | convert xwd:- "$1"; }
 
-# Prints the colour of one screen pixel as "r,g,b".
+# Prints the colour of one screen pixel as "r,g,b". ImageMagick writes a pixel
+# as "x,y: (r,g,b)  #RRGGBB  name", where the name is a colour word ("silver")
+# when there is one and srgb(...) only otherwise, so read the numbers.
 pixel() {
-  xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | sed -E 's/.*srgb\(([0-9]+),([0-9]+),([0-9]+)\).*/\1,\2,\3/'
+  xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- |
+    sed -nE 's/^[0-9]+,[0-9]+: *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1,\2,\3/p' | head -1
 }
