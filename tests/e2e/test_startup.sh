@@ -62,3 +62,21 @@ read -r x y w h < <(win_geometry "$BAR_WIN")
 stop_bar
 cmp "$STORE" "$E2E_TMP/original" || fail "the file that is not a database was changed"
 pass "a store that is not a database: the bar starts and the file is unchanged"
+
+# --- A close by the window manager (its close box) saves the position and
+# ends the program, also after the bar was put on top at start-up.
+for on_top in "" Y; do
+  fresh_store
+  store_set X=3420 Y=1800
+  [ -n "$on_top" ] && store_set "常に手前=$on_top"
+  start_bar
+  xdotool windowmove --sync "$BAR_WIN" 60 30 || xdotool windowmove "$BAR_WIN" 60 30
+  sleep 0.3
+  rc=0; wm_close "$BAR_WIN" || rc=$?
+  if [ "$rc" -eq 2 ]; then echo "SKIP: the window manager's close needs python3"; stop_bar; break; fi
+  [ "$rc" -eq 0 ] || fail "could not send WM_DELETE_WINDOW"
+  wait_bar_exit
+  [ "$(store_get X),$(store_get Y)" = "900,450" ] ||
+    fail "after the close box (on top '$on_top') X,Y are $(store_get X),$(store_get Y), not 900,450"
+  pass "the close box saves the position and ends the program (on top '$on_top')"
+done
