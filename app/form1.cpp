@@ -122,7 +122,10 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
 
-    m_platform.setSkipTaskbar(*this);
+    // Without a notification area the taskbar button is the one way back to
+    // the bar, so it stays.
+    if (m_platform.trayAvailable())
+        m_platform.setSkipTaskbar(*this);
 }
 
 Form1::~Form1()
