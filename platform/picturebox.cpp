@@ -113,13 +113,14 @@ void PictureBox::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(b, b), m_picture);
     if (!m_drawing.isNull())
         painter.drawImage(QPoint(b, b), m_drawing);
-    const QRect r = rect().adjusted(0, 0, -1, -1);
+    // QRect's right() and bottom() are the last pixel column and row.
+    const QRect r = rect();
     switch (m_border) {
     case Border::None:
         break;
     case Border::Flat:
         painter.setPen(Qt::black);
-        painter.drawRect(r);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
         break;
     case Border::Sunken:
         painter.setPen(QColor(128, 128, 128));
