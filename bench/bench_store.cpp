@@ -1,0 +1,226 @@
+// The store operations with every slot and icon key present (65534 keys)
+// against a nearly empty store, side by side in one run. Prints the median of
+// each and the ratio full / nearly empty, which should stay near 1: the cost
+// of a read or a durable save must not grow with the number of keys.
+
+#include "platform/platform.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kFullKeys = 2 * 32767;
+constexpr int kFewKeys = 2;
+
+// Only the store is measured; nothing else of the platform is used.
+class QuietPlatform final : public Platform {
+public:
+    int messages = 0;
+    void messageBox(const QString& text) override
+    {
+        ++messages;
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    }
+    void beep() override { }
+    void popupMenu(QMenu&) override { }
+    std::optional<QString> pickOpenFile(const QString&, const QString&) override { return std::nullopt; }
+    bool startDetached(const QString&) override { return false; }
+    QImage firstIcon(const QString&, int) override { return {}; }
+    void trayAdd(const QString&, const QIcon&, QMenu*) override { }
+    void trayModify(const QString&, const QIcon&) override { }
+    void trayRemove() override { }
+    bool trayAvailable() override { return false; }
+    void setTrayCallback(TrayCallback) override { }
+    void setTopmost(QWidget&, bool) override { }
+    void setSkipTaskbar(QWidget&) override { }
+    void showModal(QWidget&) override { }
+    void endProgram() override { }
+    double twipsPerPixelX() override { return 15; }
+    QSize screenSizeTwips() override { return {15360, 11520}; }
+    QString timeOfDay() override { return QStringLiteral("00:00:00"); }
+};
+
+// One store file per size, made once per run and kept at that size.
+struct Fixture {
+    QTemporaryDir dir;
+    QuietPlatform platform;
+    std::unique_ptr<SettingsStore> store;
+    QStringList keys; // keys present, in a random order
+    // Kept across the calls of one benchmark: the library runs each several
+    // times, and a rerun that saved the same texts again would save nothing.
+    qint64 changes = 0;
+};
+
+Fixture& fixture(int keysPresent)
+{
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[keysPresent];
+    if (f)
+        return *f;
+    f = std::make_unique<Fixture>();
+    const QString path = f->dir.filePath(QStringLiteral("kestavor40/settings.sqlite3"));
+    { SettingsStore create(f->platform, path); }
+
+    if (keysPresent == kFullKeys) {
+        for (int n = 1; n <= 32767; ++n)
+            f->keys << SlotKey(n) << IconKey(n);
+    } else {
+        f->keys << kKeyX << kKeyY;
+    }
+    // Filled in one transaction: 65534 durable saves would take minutes.
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO settings VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr);
+    const QByteArray app = kAppName.toUtf8();
+    const QByteArray section = kSection.toUtf8();
+    for (const QString& key : std::as_const(f->keys)) {
+        const QByteArray k = key.toUtf8();
+        const QByteArray v = "C:\\TOOLS\\PROGRAM" + k + ".EXE";
+        sqlite3_bind_text(insert, 1, app.constData(), int(app.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, section.constData(), int(section.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    std::mt19937 rng(7);
+    std::shuffle(f->keys.begin(), f->keys.end(), rng);
+    f->store = std::make_unique<SettingsStore>(f->platform, path);
+    return *f;
+}
+
+void checkQuiet(benchmark::State& state, const Fixture& f)
+{
+    if (!f.store->isOpen() || f.platform.messages > 0)
+        state.SkipWithError("the store reported a failure");
+}
+
+void BM_FetchPresent(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QString value = f.store->FetchSetting(kAppNameUpper, kSection, f.keys[i]);
+        benchmark::DoNotOptimize(value);
+        i = (i + 1) % f.keys.size();
+    }
+    checkQuiet(state, f);
+}
+
+void BM_FetchMissing(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    const QString missing = QStringLiteral("Icon40000");
+    for (auto _ : state) {
+        QString value = f.store->FetchSetting(kAppNameUpper, kSection, missing);
+        benchmark::DoNotOptimize(value);
+    }
+    checkQuiet(state, f);
+}
+
+// Replaces the value of a key that is present: the durable save of a change.
+void BM_Store(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        // A new text each time: SQLite writes nothing for a value that stays the same.
+        const qint64 change = ++f.changes;
+        const QString value = QStringLiteral("C:\\TOOLS\\%1.EXE").arg(change);
+        benchmark::DoNotOptimize(f.store->StoreSetting(kAppName, kSection, f.keys[change % f.keys.size()], value));
+    }
+    checkQuiet(state, f);
+}
+
+// Removes a present key; it is put back outside the timing, so the count stays.
+void BM_Remove(benchmark::State& state)
+{
+    Fixture& f = fixture(int(state.range(0)));
+    for (auto _ : state) {
+        const qint64 change = ++f.changes;
+        const QString& key = f.keys[change % f.keys.size()];
+        benchmark::DoNotOptimize(f.store->RemoveSetting(kAppName, kSection, key));
+        state.PauseTiming();
+        f.store->StoreSetting(kAppName, kSection, key, QStringLiteral("C:\\TOOLS\\%1.EXE").arg(change));
+        state.ResumeTiming();
+    }
+    checkQuiet(state, f);
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("keys")->Arg(kFewKeys)->Arg(kFullKeys);
+    b->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_FetchPresent)->Apply(sizes);
+BENCHMARK(BM_FetchMissing)->Apply(sizes);
+BENCHMARK(BM_Store)->Apply(sizes);
+BENCHMARK(BM_Remove)->Apply(sizes);
+
+// Shows the usual table and keeps the medians, to print each full / few ratio.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                m_medians[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        const std::string few = "keys:" + std::to_string(kFewKeys);
+        const std::string full = "keys:" + std::to_string(kFullKeys);
+        std::printf("\nmedian real time, %d keys present / %d keys present:\n", kFullKeys, kFewKeys);
+        for (const auto& [name, bySize] : m_medians) {
+            const auto a = bySize.find(full);
+            const auto b = bySize.find(few);
+            if (a != bySize.end() && b != bySize.end() && b->second > 0)
+                std::printf("  %-18s %.2f\n", name.c_str(), a->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Repetitions of the two sizes take turns, so that both see the same
+    // machine; a later flag on the command line still wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
