@@ -11,8 +11,8 @@
 namespace twips {
 
 // Out-of-range values (a hostile stored position, say) are held to what a
-// window system can place; NaN counts as 0.
-inline constexpr double kMaxPixels = 1'000'000;
+// window system can place (X11 keeps positions in 16 bits); NaN counts as 0.
+inline constexpr double kMaxPixels = 32767;
 
 inline int toPixels(double twips, double twipsPerPixel)
 {
