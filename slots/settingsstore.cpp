@@ -167,6 +167,11 @@ QString SettingsStore::open()
     exec(m_db, "PRAGMA journal_mode = WAL");
     if (!exec(m_db, "PRAGMA synchronous = FULL"))
         return openFailed(m_path);
+    // Room for every page of a store with all slots and icon sources filled
+    // (about 4 MB), so a fetch costs the same however many keys there are.
+    // Pages are checked against the file at every read, so another copy's
+    // save is still seen at once.
+    exec(m_db, "PRAGMA cache_size = -8192");
 
     if (settingsTables == 0) {
         // Two copies starting on a new file both get here; the immediate
