@@ -143,7 +143,8 @@ private slots:
         QTest::mouseClick(jumpButton(*bar.strip, target), Qt::LeftButton);
 
         if (expected < 0) {
-            QCOMPARE(bar.platform.calls, QStringList({QStringLiteral("beep"), QStringLiteral("messageBox ありません")}));
+            const QStringList beepThenMessage{QStringLiteral("beep"), QStringLiteral("messageBox ありません")};
+            QCOMPARE(bar.platform.calls, beepThenMessage);
             QCOMPARE(bar.strip->HScroll1->value(), start);
             QCOMPARE(bar.drawn(), QList<int>());
             return;

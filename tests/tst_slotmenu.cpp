@@ -104,7 +104,10 @@ class tst_slotmenu : public QObject {
             platform.calls.clear();
         }
 
-        void set(const QString& key, const QString& value) { QVERIFY(store->StoreSetting(kAppName, kSection, key, value)); }
+        void set(const QString& key, const QString& value)
+        {
+            QVERIFY(store->StoreSetting(kAppName, kSection, key, value));
+        }
         QString get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
 
         // A right press on display position k choosing the menu line that starts with `choice`.
@@ -166,16 +169,21 @@ private slots:
         const QString image3 = QStringLiteral("image3");
         const QString noIcon = QStringLiteral("変更するアイコンがありません");
 
-        QTest::newRow("register on empty") << reg << none << none << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
+        QTest::newRow("register on empty")
+            << reg << none << none << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
         QTest::newRow("register over an icon source shows the new file's own icon")
             << reg << kSeven << kSource << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
-        QTest::newRow("register a .bat") << reg << kSeven << kSource << kBat << kBat << none << image3 << kProgramFilter << none;
-        QTest::newRow("register cancelled on empty") << reg << none << none << kCancel << none << none << grey << kProgramFilter << none;
+        QTest::newRow("register a .bat")
+            << reg << kSeven << kSource << kBat << kBat << none << image3 << kProgramFilter << none;
+        QTest::newRow("register cancelled on empty")
+            << reg << none << none << kCancel << none << none << grey << kProgramFilter << none;
         QTest::newRow("register cancelled keeps slot, icon source and pictures")
             << reg << kSeven << kSource << kCancel << kSeven << kSource << kSource << kProgramFilter << none;
 
-        QTest::newRow("change icon on empty") << change << none << none << none << none << none << grey << none << noIcon;
-        QTest::newRow("change icon") << change << kSeven << none << kOther << kSeven << kOther << kOther << kIconFilter << none;
+        QTest::newRow("change icon on empty")
+            << change << none << none << none << none << none << grey << none << noIcon;
+        QTest::newRow("change icon")
+            << change << kSeven << none << kOther << kSeven << kOther << kOther << kIconFilter << none;
         QTest::newRow("change icon over an icon source")
             << change << kSeven << kSource << kOther << kSeven << kOther << kOther << kIconFilter << none;
         QTest::newRow("change icon cancelled without icon source")
@@ -185,13 +193,19 @@ private slots:
         QTest::newRow("change icon of a .bat keeps the stock picture")
             << change << kBat << none << kOther << kBat << kOther << image3 << kIconFilter << none;
 
-        QTest::newRow("restore icon on empty") << back << none << none << none << none << none << grey << none << none;
-        QTest::newRow("restore icon without icon source") << back << kSeven << none << none << kSeven << none << kSeven << none << none;
-        QTest::newRow("restore icon") << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
+        QTest::newRow("restore icon on empty")
+            << back << none << none << none << none << none << grey << none << none;
+        QTest::newRow("restore icon without icon source")
+            << back << kSeven << none << none << kSeven << none << kSeven << none << none;
+        QTest::newRow("restore icon")
+            << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
 
-        QTest::newRow("clear empty") << erase << none << none << none << none << none << grey << none << none;
-        QTest::newRow("clear") << erase << kSeven << kSource << none << none << none << grey << none << none;
-        QTest::newRow("clear a .bat") << erase << kBat << none << none << none << none << grey << none << none;
+        QTest::newRow("clear empty")
+            << erase << none << none << none << none << none << grey << none << none;
+        QTest::newRow("clear")
+            << erase << kSeven << kSource << none << none << none << grey << none << none;
+        QTest::newRow("clear a .bat")
+            << erase << kBat << none << none << none << none << grey << none << none;
     }
 
     void command()
@@ -244,7 +258,8 @@ private slots:
 
         QTest::newRow("empty") << QString() << QStringLiteral("<>");
         QTest::newRow("plain") << QStringLiteral("/apps/seven.exe") << QStringLiteral("</apps/seven.exe>");
-        QTest::newRow("ampersand") << QStringLiteral("/apps/Tom&Jerry/play.exe") << QStringLiteral("</apps/Tom&Jerry/play.exe>");
+        QTest::newRow("ampersand") << QStringLiteral("/apps/Tom&Jerry/play.exe")
+                                   << QStringLiteral("</apps/Tom&Jerry/play.exe>");
         QTest::newRow("two ampersands") << QStringLiteral("/a&&b/&x.exe") << QStringLiteral("</a&&b/&x.exe>");
         QTest::newRow("ampersand last") << QStringLiteral("/apps/x&") << QStringLiteral("</apps/x&>");
         QTest::newRow("tab") << QStringLiteral("/apps/a\tb.exe") << QStringLiteral("</apps/a\u2409b.exe>");
