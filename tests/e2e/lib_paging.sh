@@ -44,11 +44,12 @@ click_frame() {
   sleep 0.3
 }
 
-# Prints the colour of one pixel of a saved screen as "r,g,b". ImageMagick
-# writes a colour that has a name (192,192,192 is "silver") without "srgb(",
-# so the numbers are taken from the tuple that every line starts with.
+# Prints the colour of one pixel of a saved screen as "r,g,b", so that one
+# grab serves all five positions. The numbers are read from the tuple that
+# starts ImageMagick's line, as a colour with a name ("silver") has no srgb().
 pixel_of() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -1 | sed -E 's/^[^:]*: *\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- |
+    sed -nE 's/^[0-9]+,[0-9]+: *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1,\2,\3/p' | head -1
 }
 
 # Fails unless display positions 1 to 5 show slots first to first + 4.
