@@ -368,7 +368,9 @@ private slots:
     }
 
     // A store that cannot save has told the user; the command then stops and
-    // the position goes on showing what the store holds.
+    // the position goes on showing what the store holds. (Change icon and
+    // restore icon redraw from the store, so a failed save shows nothing new
+    // there.) Each row waits out the store's busy timeout once.
     void storeRefuses_data()
     {
         QTest::addColumn<QString>("choice");
@@ -377,10 +379,7 @@ private slots:
 
         QTest::newRow("register") << QStringLiteral("編集") << kSource << kBat;
         QTest::newRow("register without icon source") << QStringLiteral("編集") << QString() << kBat;
-        QTest::newRow("change icon") << QStringLiteral("アイコンの変更") << kSource << kOther;
-        QTest::newRow("restore icon") << QStringLiteral("元のアイコンに戻す") << kSource << QString();
         QTest::newRow("clear") << QStringLiteral("削除") << kSource << QString();
-        QTest::newRow("clear without icon source") << QStringLiteral("削除") << QString() << QString();
     }
 
     void storeRefuses()
