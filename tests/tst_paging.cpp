@@ -1,0 +1,282 @@
+#include "fakeplatform.h"
+
+#include "platform/picturebox.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+namespace {
+
+const QRgb kGrey = qRgb(192, 192, 192);
+
+// Every slot holds an EXE whose icon is a solid colour of its own, so a
+// picture tells which slot it shows.
+QRgb slotColour(int n) { return qRgb(n, 90, 255 - n); }
+QString slotPath(int n) { return QStringLiteral("/apps/slot%1.exe").arg(n); }
+
+QImage solid(QRgb colour)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+enum class Move { ArrowRight, ArrowLeft, TroughRight, TroughLeft, SameValue, Drag };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Move)
+
+class tst_paging : public QObject {
+    Q_OBJECT
+
+    // A bar of `count` slots, all filled, at offset 0 with slots 1 to 5 shown.
+    struct Bar {
+        QTemporaryDir dir;
+        FakePlatform platform;
+        std::unique_ptr<SettingsStore> store;
+        std::unique_ptr<QWidget> frame;
+        SlotStrip* strip = nullptr;
+
+        explicit Bar(int count)
+        {
+            platform.useIconReader = false;
+            for (int n = 1; n <= 40; ++n)
+                platform.icons.insert(slotPath(n), solid(slotColour(n)));
+            store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
+            for (int n = 1; n <= 40; ++n)
+                store->StoreSetting(kAppName, kSection, SlotKey(n), slotPath(n));
+            frame = std::make_unique<QWidget>();
+            frame->resize(300, 60);
+            strip = new SlotStrip(*frame, *store, platform, solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
+            strip->HScroll1->setMaximum(count - 5);
+            for (int k = 1; k <= 5; ++k) {
+                strip->CurrentPosition = k;
+                strip->CurrentPath = slotPath(k);
+                strip->ShowSlotIcon();
+            }
+            frame->show();
+            platform.calls.clear();
+        }
+
+        // The slots whose icons were drawn since the last look, in drawing order.
+        QList<int> drawn()
+        {
+            QList<int> seen;
+            for (const QString& call : std::as_const(platform.calls)) {
+                if (call.startsWith(QStringLiteral("firstIcon /apps/slot")))
+                    seen << call.mid(20).chopped(4).toInt();
+            }
+            platform.calls.clear();
+            return seen;
+        }
+
+        // Both pictures of every position show the slot offset + k.
+        void verifyShows(int offset)
+        {
+            for (int k = 1; k <= 5; ++k) {
+                QCOMPARE(strip->buttonPicture(k)->contents().pixel(10, 10), slotColour(offset + k));
+                QCOMPARE(strip->backingPicture(k)->contents().pixel(10, 10), slotColour(offset + k));
+            }
+        }
+    };
+
+    static QList<int> page(int offset) { return {offset + 1, offset + 2, offset + 3, offset + 4, offset + 5}; }
+
+    static PictureBox* jumpButton(SlotStrip& strip, int target)
+    {
+        switch (target) {
+        case 1:
+            return strip.Picture12;
+        case 10:
+            return strip.Picture14;
+        case 20:
+            return strip.Picture15;
+        default:
+            return strip.Picture16;
+        }
+    }
+
+private slots:
+    // Which offset each jump button gives for a slot count; -1 is the beep and "ありません".
+    void jump_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("expected");
+
+        const struct {
+            int count;
+            int offsets[4]; // jumps to 1, 10, 20, 30
+        } table[] = {
+            {5, {0, -1, -1, -1}},   {9, {0, -1, -1, -1}},   {10, {0, 5, -1, -1}},   {13, {0, 5, -1, -1}},
+            {14, {0, 9, -1, -1}},   {19, {0, 9, -1, -1}},   {20, {0, 9, 15, -1}},   {23, {0, 9, 15, -1}},
+            {24, {0, 9, 19, -1}},   {29, {0, 9, 19, -1}},   {30, {0, 9, 19, 25}},   {33, {0, 9, 19, 25}},
+            {34, {0, 9, 19, 29}},   {35, {0, 9, 19, 29}},
+        };
+        const int targets[4] = {1, 10, 20, 30};
+        for (const auto& row : table) {
+            for (int i = 0; i < 4; ++i) {
+                QTest::addRow("%d slots, jump %d", row.count, targets[i]) << row.count << targets[i] << row.offsets[i];
+            }
+        }
+    }
+
+    void jump()
+    {
+        QFETCH(int, count);
+        QFETCH(int, target);
+        QFETCH(int, expected);
+        Bar bar(count);
+        // Start away from every jump target where the bar allows, so that a
+        // jump that should not move is seen not to.
+        const int start = qMin(3, count - 5);
+        bar.strip->HScroll1->setValue(start);
+        bar.platform.calls.clear();
+
+        QTest::mouseClick(jumpButton(*bar.strip, target), Qt::LeftButton);
+
+        if (expected < 0) {
+            const QStringList beepThenMessage{QStringLiteral("beep"), QStringLiteral("messageBox ありません")};
+            QCOMPARE(bar.platform.calls, beepThenMessage);
+            QCOMPARE(bar.strip->HScroll1->value(), start);
+            QCOMPARE(bar.drawn(), QList<int>());
+            return;
+        }
+        QCOMPARE(bar.strip->HScroll1->value(), expected);
+        QVERIFY(bar.platform.messages.isEmpty());
+        QCOMPARE(bar.platform.beeps, 0);
+        QCOMPARE(bar.drawn(), expected == start ? QList<int>() : page(expected));
+        bar.verifyShows(expected);
+    }
+
+    void sameJumpTwiceRedrawsOnce()
+    {
+        Bar bar(35);
+        QTest::mouseClick(bar.strip->Picture15, Qt::LeftButton);
+        QTest::mouseClick(bar.strip->Picture15, Qt::LeftButton);
+        QCOMPARE(bar.strip->HScroll1->value(), 19);
+        QCOMPARE(bar.drawn(), page(19));
+        bar.verifyShows(19);
+    }
+
+    // Arrows move one slot, the trough five, never past the ends; a value set
+    // to what it already is and a thumb being dragged redraw nothing.
+    void move_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<Move>("move");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("redrawn");
+
+        QTest::newRow("right arrow") << 0 << Move::ArrowRight << 1 << true;
+        QTest::newRow("left arrow") << 7 << Move::ArrowLeft << 6 << true;
+        QTest::newRow("right arrow at the end") << 30 << Move::ArrowRight << 30 << false;
+        QTest::newRow("left arrow at 0") << 0 << Move::ArrowLeft << 0 << false;
+        QTest::newRow("right trough") << 0 << Move::TroughRight << 5 << true;
+        QTest::newRow("left trough") << 12 << Move::TroughLeft << 7 << true;
+        QTest::newRow("right trough near the end") << 28 << Move::TroughRight << 30 << true;
+        QTest::newRow("left trough near 0") << 3 << Move::TroughLeft << 0 << true;
+        QTest::newRow("same value") << 4 << Move::SameValue << 4 << false;
+        QTest::newRow("thumb dragged and released") << 2 << Move::Drag << 17 << true;
+    }
+
+    void move()
+    {
+        QFETCH(int, start);
+        QFETCH(Move, move);
+        QFETCH(int, expected);
+        QFETCH(bool, redrawn);
+        Bar bar(35);
+        bar.strip->HScroll1->setValue(start);
+        bar.platform.calls.clear();
+
+        QScrollBar* scroll = bar.strip->HScroll1;
+        switch (move) {
+        case Move::ArrowRight:
+            scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Move::ArrowLeft:
+            scroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Move::TroughRight:
+            scroll->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case Move::TroughLeft:
+            scroll->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case Move::SameValue:
+            scroll->setValue(start);
+            break;
+        case Move::Drag:
+            scroll->setSliderDown(true);
+            scroll->setSliderPosition(9);
+            scroll->setSliderPosition(expected);
+            QCOMPARE(bar.drawn(), QList<int>());
+            scroll->setSliderDown(false);
+            break;
+        }
+
+        QCOMPARE(scroll->value(), expected);
+        QCOMPARE(bar.drawn(), redrawn ? page(expected) : QList<int>());
+        bar.verifyShows(redrawn ? expected : start);
+    }
+
+    // A lower slot count that leaves no five slots after the offset shows the
+    // last five slots of the new count; one that does leaves the view alone.
+    void lowerMaximum_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("redrawn");
+
+        QTest::newRow("below the offset") << 20 << 12 << 12 << true;
+        QTest::newRow("to 0") << 30 << 0 << 0 << true;
+        QTest::newRow("to the offset") << 20 << 20 << 20 << false;
+        QTest::newRow("above the offset") << 20 << 25 << 20 << false;
+        QTest::newRow("raised") << 20 << 100 << 20 << false;
+    }
+
+    void lowerMaximum()
+    {
+        QFETCH(int, start);
+        QFETCH(int, maximum);
+        QFETCH(int, expected);
+        QFETCH(bool, redrawn);
+        Bar bar(35);
+        bar.strip->HScroll1->setValue(start);
+        bar.platform.calls.clear();
+
+        bar.strip->HScroll1->setMaximum(maximum);
+
+        QCOMPARE(bar.strip->HScroll1->value(), expected);
+        QCOMPARE(bar.drawn(), redrawn ? page(expected) : QList<int>());
+        bar.verifyShows(expected);
+    }
+
+    // The redraw reads the store at that moment: a slot emptied meanwhile shows grey.
+    void redrawReadsTheStore()
+    {
+        Bar bar(35);
+        bar.store->RemoveSetting(kAppName, kSection, SlotKey(8));
+        bar.strip->HScroll1->setValue(5);
+        QCOMPARE(bar.drawn(), QList<int>({6, 7, 9, 10}));
+        QCOMPARE(bar.strip->buttonPicture(3)->contents().pixel(10, 10), kGrey);
+        QCOMPARE(bar.strip->backingPicture(3)->contents().pixel(10, 10), kGrey);
+        QCOMPARE(bar.strip->buttonPicture(4)->contents().pixel(10, 10), slotColour(9));
+        // The last position drawn leaves its slot behind for the other handlers.
+        QCOMPARE(bar.strip->CurrentPosition, 5);
+        QCOMPARE(bar.strip->CurrentSlot, 10);
+        QCOMPARE(bar.strip->CurrentPath, slotPath(10));
+    }
+};
+
+QTEST_MAIN(tst_paging)
+#include "tst_paging.moc"

@@ -1,0 +1,436 @@
+#include "fakeplatform.h"
+
+#include "platform/picturebox.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+#include <QAction>
+#include <QFile>
+#include <QKeySequence>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+const QString kCancel = QStringLiteral("<cancel>");
+
+const QString kSeven = QStringLiteral("/apps/seven.exe");
+const QString kNewExe = QStringLiteral("/apps/new.exe");
+const QString kBat = QStringLiteral("/apps/run.bat");
+const QString kSource = QStringLiteral("/icons/source.ico");
+const QString kOther = QStringLiteral("/icons/other.ico");
+
+// What a position can show: grey, a stock picture, or the icon of one file.
+QRgb lookColour(const QString& look)
+{
+    static const QMap<QString, QRgb> colours{
+        {QStringLiteral("grey"), qRgb(192, 192, 192)},
+        {QStringLiteral("image2"), qRgb(255, 0, 0)},
+        {QStringLiteral("image3"), qRgb(0, 0, 255)},
+        {kSeven, qRgb(10, 200, 30)},
+        {kNewExe, qRgb(200, 120, 0)},
+        {kSource, qRgb(0, 140, 140)},
+        {kOther, qRgb(130, 0, 160)},
+    };
+    return colours.value(look);
+}
+
+QImage solid(QRgb colour)
+{
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// The label QMenu draws for an action's text: the text up to a tab (the rest
+// is the shortcut column), "&&" as "&", and a lone "&" marking the access key
+// and not drawn.
+QString drawnLabel(const QString& text)
+{
+    const QString label = text.section(QLatin1Char('\t'), 0, 0);
+    QString out;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == QLatin1Char('&') && i + 1 < label.size())
+            ++i;
+        out += label[i];
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_slotmenu : public QObject {
+    Q_OBJECT
+
+    // A bar at offset 5, so that display position 2 shows slot 7; its
+    // neighbours 6 and 8 are filled, to show that nothing else is touched.
+    struct Bar {
+        QTemporaryDir dir;
+        FakePlatform platform;
+        std::unique_ptr<SettingsStore> store;
+        std::unique_ptr<QWidget> frame;
+        SlotStrip* strip = nullptr;
+
+        Bar(const QString& slot7 = {}, const QString& icon7 = {})
+        {
+            platform.useIconReader = false;
+            for (const QString& path : {kSeven, kNewExe, kSource, kOther})
+                platform.icons.insert(path, solid(lookColour(path)));
+            store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
+            set(SlotKey(6), QStringLiteral("/apps/slot6.exe"));
+            set(IconKey(6), kOther);
+            set(SlotKey(8), QStringLiteral("/apps/slot8.txt"));
+            set(IconKey(8), kSource);
+            set(SlotKey(2), QStringLiteral("/apps/slot2.bat"));
+            set(IconKey(2), kSource);
+            if (!slot7.isEmpty())
+                set(SlotKey(7), slot7);
+            if (!icon7.isEmpty())
+                set(IconKey(7), icon7);
+            frame = std::make_unique<QWidget>();
+            frame->resize(300, 60);
+            strip = new SlotStrip(*frame, *store, platform, solid(lookColour(QStringLiteral("image2"))),
+                                  solid(lookColour(QStringLiteral("image3"))));
+            frame->show();
+            strip->HScroll1->setValue(5);
+            platform.calls.clear();
+        }
+
+        void set(const QString& key, const QString& value)
+        {
+            QVERIFY(store->StoreSetting(kAppName, kSection, key, value));
+        }
+        QString get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
+
+        // A right press on display position k choosing the menu line that starts with `choice`.
+        void rightPress(int k, const QString& choice)
+        {
+            platform.menuChoices.push_back(choice);
+            QTest::mousePress(strip->buttonPicture(k), Qt::RightButton);
+            QTest::mouseRelease(strip->buttonPicture(k), Qt::RightButton);
+        }
+
+        void answerPick(const QString& answer)
+        {
+            if (answer == kCancel)
+                platform.pickedFiles.push_back(std::nullopt);
+            else
+                platform.pickedFiles.push_back(answer);
+        }
+
+        QRgb shown(int k, bool backing = false)
+        {
+            PictureBox* box = backing ? strip->backingPicture(k) : strip->buttonPicture(k);
+            return box->contents().pixel(10, 10);
+        }
+
+        void verifyNeighboursUntouched()
+        {
+            QCOMPARE(get(SlotKey(6)), QStringLiteral("/apps/slot6.exe"));
+            QCOMPARE(get(IconKey(6)), kOther);
+            QCOMPARE(get(SlotKey(8)), QStringLiteral("/apps/slot8.txt"));
+            QCOMPARE(get(IconKey(8)), kSource);
+            QCOMPARE(get(SlotKey(2)), QStringLiteral("/apps/slot2.bat"));
+            QCOMPARE(get(IconKey(2)), kSource);
+            QCOMPARE(shown(1), lookColour(kOther));
+            QCOMPARE(shown(3), lookColour(QStringLiteral("image2")));
+        }
+    };
+
+private slots:
+    // Every command on slot 7 (offset 5, position 2) from a given state, with
+    // what the store, the pictures and the platform show afterwards.
+    void command_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("pick"); // "" for no dialog expected
+        QTest::addColumn<QString>("expSlot");
+        QTest::addColumn<QString>("expIcon");
+        QTest::addColumn<QString>("expLook");
+        QTest::addColumn<QString>("expFilter"); // "" when no dialog opens
+        QTest::addColumn<QString>("expMessage");
+
+        const QString reg = QStringLiteral("編集");
+        const QString change = QStringLiteral("アイコンの変更");
+        const QString back = QStringLiteral("元のアイコンに戻す");
+        const QString erase = QStringLiteral("削除");
+        const QString none;
+        const QString grey = QStringLiteral("grey");
+        const QString image3 = QStringLiteral("image3");
+        const QString noIcon = QStringLiteral("変更するアイコンがありません");
+
+        QTest::newRow("register on empty")
+            << reg << none << none << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
+        QTest::newRow("register over an icon source shows the new file's own icon")
+            << reg << kSeven << kSource << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
+        QTest::newRow("register a .bat")
+            << reg << kSeven << kSource << kBat << kBat << none << image3 << kProgramFilter << none;
+        QTest::newRow("register cancelled on empty")
+            << reg << none << none << kCancel << none << none << grey << kProgramFilter << none;
+        QTest::newRow("register cancelled keeps slot, icon source and pictures")
+            << reg << kSeven << kSource << kCancel << kSeven << kSource << kSource << kProgramFilter << none;
+
+        QTest::newRow("change icon on empty")
+            << change << none << none << none << none << none << grey << none << noIcon;
+        QTest::newRow("change icon")
+            << change << kSeven << none << kOther << kSeven << kOther << kOther << kIconFilter << none;
+        QTest::newRow("change icon over an icon source")
+            << change << kSeven << kSource << kOther << kSeven << kOther << kOther << kIconFilter << none;
+        QTest::newRow("change icon cancelled without icon source")
+            << change << kSeven << none << kCancel << kSeven << none << kSeven << kIconFilter << none;
+        QTest::newRow("change icon cancelled keeps the icon source")
+            << change << kSeven << kSource << kCancel << kSeven << kSource << kSource << kIconFilter << none;
+        QTest::newRow("change icon of a .bat keeps the stock picture")
+            << change << kBat << none << kOther << kBat << kOther << image3 << kIconFilter << none;
+
+        QTest::newRow("restore icon on empty")
+            << back << none << none << none << none << none << grey << none << none;
+        QTest::newRow("restore icon without icon source")
+            << back << kSeven << none << none << kSeven << none << kSeven << none << none;
+        QTest::newRow("restore icon")
+            << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
+
+        QTest::newRow("clear empty")
+            << erase << none << none << none << none << none << grey << none << none;
+        QTest::newRow("clear")
+            << erase << kSeven << kSource << none << none << none << grey << none << none;
+        QTest::newRow("clear a .bat")
+            << erase << kBat << none << none << none << none << grey << none << none;
+    }
+
+    void command()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, slot);
+        QFETCH(QString, icon);
+        QFETCH(QString, pick);
+        QFETCH(QString, expSlot);
+        QFETCH(QString, expIcon);
+        QFETCH(QString, expLook);
+        QFETCH(QString, expFilter);
+        QFETCH(QString, expMessage);
+        Bar bar(slot, icon);
+        if (!pick.isEmpty())
+            bar.answerPick(pick);
+
+        bar.rightPress(2, choice);
+
+        QCOMPARE(bar.get(SlotKey(7)), expSlot);
+        QCOMPARE(bar.get(IconKey(7)), expIcon);
+        QCOMPARE(bar.shown(2), lookColour(expLook));
+        QCOMPARE(bar.shown(2, true), lookColour(expLook));
+        QCOMPARE(bar.platform.pickFilters, expFilter.isEmpty() ? QStringList() : QStringList(expFilter));
+        QCOMPARE(bar.platform.messages, expMessage.isEmpty() ? QStringList() : QStringList(expMessage));
+        QCOMPARE(bar.platform.beeps, 0);
+        QVERIFY(bar.platform.pickedFiles.empty());
+        QCOMPARE(bar.strip->HScroll1->value(), 5);
+        bar.verifyNeighboursUntouched();
+    }
+
+    // After a clear, the next right press shows "<>" and paging back shows the position empty.
+    void clearedSlotStaysEmpty()
+    {
+        Bar bar(kSeven, kSource);
+        bar.rightPress(2, QStringLiteral("削除"));
+        bar.rightPress(2, QString());
+        QCOMPARE(bar.strip->menu_fname->text(), QStringLiteral("<>"));
+        bar.strip->HScroll1->setValue(0);
+        bar.strip->HScroll1->setValue(5);
+        QCOMPARE(bar.shown(2), lookColour(QStringLiteral("grey")));
+        QCOMPARE(bar.shown(2, true), lookColour(QStringLiteral("grey")));
+    }
+
+    // The last line of the menu shows the slot's path whole, as text.
+    void pathLine_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("drawn");
+
+        QTest::newRow("empty") << QString() << QStringLiteral("<>");
+        QTest::newRow("plain") << QStringLiteral("/apps/seven.exe") << QStringLiteral("</apps/seven.exe>");
+        QTest::newRow("ampersand") << QStringLiteral("/apps/Tom&Jerry/play.exe")
+                                   << QStringLiteral("</apps/Tom&Jerry/play.exe>");
+        QTest::newRow("two ampersands") << QStringLiteral("/a&&b/&x.exe") << QStringLiteral("</a&&b/&x.exe>");
+        QTest::newRow("ampersand last") << QStringLiteral("/apps/x&") << QStringLiteral("</apps/x&>");
+        QTest::newRow("tab") << QStringLiteral("/apps/a\tb.exe") << QStringLiteral("</apps/a\u2409b.exe>");
+        QTest::newRow("newline") << QStringLiteral("/apps/a\nb.exe") << QStringLiteral("</apps/a\u240Ab.exe>");
+        QTest::newRow("delete") << QStringLiteral("/apps/a\u007Fb.exe") << QStringLiteral("</apps/a\u2421b.exe>");
+        QTest::newRow("right-to-left override") << QStringLiteral("/apps/a\u202Eexe.txt")
+                                                << QStringLiteral("</apps/a\uFFFDexe.txt>");
+        QTest::newRow("japanese") << QStringLiteral("C:/ﾂｰﾙ/編集.exe") << QStringLiteral("<C:/ﾂｰﾙ/編集.exe>");
+    }
+
+    void pathLine()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, drawn);
+        Bar bar(path);
+        bar.strip->CurrentPath = QStringLiteral("kept");
+
+        bar.rightPress(2, QString());
+
+        const QString text = bar.strip->menu_fname->text();
+        QCOMPARE(drawnLabel(text), drawn);
+        QVERIFY(!text.contains(QLatin1Char('\t')));
+        QVERIFY(QKeySequence::mnemonic(text).isEmpty());
+        QCOMPARE(bar.platform.menuTitles, QStringList(QStringLiteral("編集")));
+        // The right press keeps no path: CurrentPath is left as it was.
+        QCOMPARE(bar.strip->CurrentPath, QStringLiteral("kept"));
+        QCOMPARE(bar.strip->CurrentPosition, 2);
+    }
+
+    // Choosing the path line or dismissing the menu changes nothing.
+    void pathLineAndDismissDoNothing_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("path line") << QStringLiteral("<");
+        QTest::newRow("dismissed") << QString();
+    }
+
+    void pathLineAndDismissDoNothing()
+    {
+        QFETCH(QString, choice);
+        Bar bar(kSeven, kSource);
+
+        bar.rightPress(2, choice);
+
+        QCOMPARE(bar.platform.calls, QStringList(QStringLiteral("popupMenu 編集")));
+        QCOMPARE(bar.get(SlotKey(7)), kSeven);
+        QCOMPARE(bar.get(IconKey(7)), kSource);
+        QCOMPARE(bar.shown(2), lookColour(kSource));
+    }
+
+    // Each position works on its own slot at the offset of the moment.
+    void positionAndOffset_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("slot");
+
+        QTest::newRow("offset 5, position 2") << 5 << 2 << 7;
+        QTest::newRow("offset 0, position 1") << 0 << 1 << 1;
+        QTest::newRow("offset 30, position 5") << 30 << 5 << 35;
+        QTest::newRow("offset 12, position 4") << 12 << 4 << 16;
+    }
+
+    void positionAndOffset()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, position);
+        QFETCH(int, slot);
+        Bar bar;
+        bar.strip->HScroll1->setValue(offset);
+        bar.answerPick(kNewExe);
+
+        bar.rightPress(position, QStringLiteral("編集"));
+
+        QCOMPARE(bar.get(SlotKey(slot)), kNewExe);
+        QCOMPARE(bar.shown(position), lookColour(kNewExe));
+        for (int n = 1; n <= 35; ++n) {
+            if (n != slot && n != 2 && n != 6 && n != 8)
+                QCOMPARE(bar.get(SlotKey(n)), QString());
+        }
+    }
+
+    // One dialog FileName for both pickers: each dialog starts from the last
+    // confirmed choice of either; a cancel leaves it.
+    void pickersShareTheStartPath()
+    {
+        Bar bar(kSeven);
+        bar.answerPick(kCancel);
+        bar.rightPress(2, QStringLiteral("編集"));
+        bar.answerPick(kNewExe);
+        bar.rightPress(2, QStringLiteral("編集"));
+        bar.answerPick(kSource);
+        bar.rightPress(2, QStringLiteral("アイコンの変更"));
+        bar.answerPick(kCancel);
+        bar.rightPress(2, QStringLiteral("アイコンの変更"));
+        bar.answerPick(kBat);
+        bar.rightPress(3, QStringLiteral("編集"));
+
+        QCOMPARE(bar.platform.pickFilters,
+                 QStringList({kProgramFilter, kProgramFilter, kIconFilter, kIconFilter, kProgramFilter}));
+        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), kNewExe, kSource, kSource}));
+        QCOMPARE(bar.strip->CMDialog1_FileName, kBat);
+        QCOMPARE(bar.get(SlotKey(7)), kNewExe);
+        QCOMPARE(bar.get(IconKey(7)), kSource);
+        QCOMPARE(bar.get(SlotKey(8)), kBat);
+    }
+
+    // A store that cannot save has told the user; the command then stops and
+    // the position goes on showing what the store holds. (Change icon and
+    // restore icon redraw from the store, so a failed save shows nothing new
+    // there.) Each row waits out the store's busy timeout once.
+    void storeRefuses_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("pick");
+
+        QTest::newRow("register") << QStringLiteral("編集") << kSource << kBat;
+        QTest::newRow("register without icon source") << QStringLiteral("編集") << QString() << kBat;
+        QTest::newRow("clear") << QStringLiteral("削除") << kSource << QString();
+    }
+
+    void storeRefuses()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, icon);
+        QFETCH(QString, pick);
+        Bar bar(kSeven, icon);
+        const QRgb before = lookColour(icon.isEmpty() ? kSeven : icon);
+        if (!pick.isEmpty())
+            bar.answerPick(pick);
+        // Another connection holding the write lock makes every save fail while reads go on.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(bar.store->path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        bar.rightPress(2, choice);
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(bar.shown(2), before);
+        QCOMPARE(bar.shown(2, true), before);
+        FakePlatform quiet;
+        SettingsStore reopened(quiet, bar.store->path());
+        QCOMPARE(reopened.FetchSetting(kAppName, kSection, SlotKey(7)), kSeven);
+        QCOMPARE(reopened.FetchSetting(kAppName, kSection, IconKey(7)), icon);
+    }
+
+    // The pickers leave "" for a cancel and the chosen path otherwise.
+    void pickerResults()
+    {
+        Bar bar;
+        bar.strip->CurrentPath = QStringLiteral("earlier");
+        bar.strip->PickedIconPath = QStringLiteral("earlier");
+        bar.answerPick(kCancel);
+        bar.strip->PickProgramFile();
+        QCOMPARE(bar.strip->CurrentPath, QString());
+        bar.answerPick(kCancel);
+        bar.strip->PickIconFile();
+        QCOMPARE(bar.strip->PickedIconPath, QString());
+        bar.answerPick(kOther);
+        bar.strip->PickIconFile();
+        QCOMPARE(bar.strip->PickedIconPath, kOther);
+        QCOMPARE(bar.strip->CMDialog1_FileName, kOther);
+        bar.answerPick(kBat);
+        bar.strip->PickProgramFile();
+        QCOMPARE(bar.strip->CurrentPath, kBat);
+        QCOMPARE(bar.strip->CMDialog1_FileName, kBat);
+        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), QString(), kOther}));
+    }
+};
+
+QTEST_MAIN(tst_slotmenu)
+#include "tst_slotmenu.moc"
