@@ -49,10 +49,12 @@ Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
     Label1 = new QLabel(QStringLiteral("いくつ使いますか？"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     placing::place(*Label1, 120, 120, 1575, 255, tpp);
+    placing::fitWidth(*Label1);
 
     Label2 = new QLabel(QStringLiteral("５～３２７６７個まで"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     placing::place(*Label2, 120, 720, 1695, 255, tpp);
+    placing::fitWidth(*Label2);
 
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);

@@ -19,6 +19,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double 
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     placing::place(*label, left, top, width, height, tpp);
+    placing::fitWidth(*label);
     return label;
 }
 
@@ -45,6 +46,7 @@ Form3::Form3(Platform& platform, const QIcon& icon)
 
     Label1 = addLabel(this, "Label1", QStringLiteral("Kestavor V4.0 for Windows95"), 840, 240, 2655, 255, tpp);
     Label1->setFont(designFont(9.75));
+    placing::fitWidth(*Label1);
     Label2 = addLabel(this, "Label2", QStringLiteral("制作　Kestavor40 プロジェクト"), 720, 600, 2775, 255, tpp);
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     Label5 = addLabel(this, "Label5", QStringLiteral("ご意見・ご感想・不具合は"), 1200, 960, 2175, 255, tpp);

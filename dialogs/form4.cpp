@@ -43,6 +43,7 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(designFont(14.25));
     placing::place(*Label1, 720, 360, 2895, 375, tpp);
+    placing::fitWidth(*Label1);
 
     Command1 = new QPushButton(QStringLiteral("OK"), Frame1);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -108,8 +109,7 @@ LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text
     link->setPalette(palette);
     link->setCursor(Qt::UpArrowCursor);
     placing::place(*link, left, top, width, height, m_twipsPerPixel);
-    // Never cut a link's text short where the face runs wider than the design's.
-    link->resize(std::max(link->width(), link->sizeHint().width()), link->height());
+    placing::fitWidth(*link);
     return link;
 }
 
@@ -126,6 +126,7 @@ QWidget* Form4::addPage(const char* frameName, const char* titleName, const QStr
     titleLabel->setObjectName(QLatin1String(titleName));
     titleLabel->setFont(designFont(12));
     placing::place(*titleLabel, titleLeft, 360, 3600, 375, tpp);
+    placing::fitWidth(*titleLabel);
 
     backLink = addLink(page, backName, QStringLiteral("目次へ"), 3960, 360, 615, 255);
 

@@ -7,6 +7,7 @@
 #include "slots/slotstrip.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,6 +54,12 @@ class tst_form2 : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // As the program does at start-up.
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -117,6 +124,8 @@ private slots:
         QVERIFY(control);
         QCOMPARE(control->geometry(), pixels);
         QVERIFY(dialog->rect().contains(control->geometry()));
+        if (auto* label = qobject_cast<QLabel*>(control))
+            QVERIFY(label->width() >= label->sizeHint().width());
     }
 
     void tabOrderStartsAtTheTextBox()

@@ -4,6 +4,7 @@
 #include "slots/settingsstore.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -38,6 +39,12 @@ class tst_form3 : public QObject {
     std::unique_ptr<FakePlatform> m_platform;
 
 private slots:
+    void initTestCase()
+    {
+        // As the program does at start-up.
+        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    }
+
     void init() { m_platform = std::make_unique<FakePlatform>(); }
 
     void cleanup()
@@ -94,9 +101,13 @@ private slots:
         QCOMPARE(dialog->Label4->text(), QStringLiteral("97/4/30"));
         QCOMPARE(dialog->Command1->text(), QStringLiteral("OK"));
         QCOMPARE(dialog->Command1->geometry(), QRect(8, 120, 49, 17));
-        QCOMPARE(dialog->Label4->geometry(), QRect(184, 120, 49, 17));
+        QCOMPARE(dialog->Label4->pos(), QPoint(184, 120));
         for (QWidget* control : dialog->findChildren<QWidget*>())
             QVERIFY2(dialog->rect().contains(control->geometry()), qPrintable(control->objectName()));
+        // No text cut short, with the fonts the program uses.
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->pixmap().isNull())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
         delete dialog;
     }
 
