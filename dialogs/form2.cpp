@@ -83,6 +83,9 @@ void Form2::Command1_Click()
         m_platform.beep();
         m_platform.messageBox(QStringLiteral("有効数値外です"));
         Text1->clear();
+        // Back to the text box for the next try, whichever window the box
+        // left the focus with.
+        activateWindow();
         Text1->setFocus();
         return;
     }

@@ -111,7 +111,7 @@ void Form4::writePages(const HelpPictures& pictures)
             kTextBack);
         // From the middle slot of the bar down to the text that explains it.
         const QRect b = bar->geometry();
-        w.line(QPoint(b.center().x(), b.bottom() - 4), QPoint(b.center().x() + 24, pointTo->y() - 1));
+        w.line(QPoint(b.center().x(), b.bottom() + 2), QPoint(b.center().x() + 24, pointTo->y() - 2));
         QLabel* menu = w.picture("Image3", kMargin, w.bottom(pointTo) + kGap, pictures.slotMenu);
         const double besideLeft = w.right(menu) + kGap;
         QLabel* beside = w.onBackground(
@@ -215,7 +215,8 @@ void Form4::writePages(const HelpPictures& pictures)
             {u"動作環境", u"日本語Windows 95以降"},
             {u"開発環境", u"PC-9821 Cx2(日本語Windows95)"},
             {u"動作に必要なファイル", u"libQt6Widgets.so.6、libQt6Gui.so.6、libQt6Core.so.6、libsqlite3.so.0"},
-            {u"動作確認", u"PC-9821Cx2(日本語Windows95)  PC-9821Cx3(日本語Windows95)"},
+            // One machine a line: the two do not fit on one, and a wrap inside a name reads badly.
+            {u"動作確認", u"PC-9821Cx2(日本語Windows95)\nPC-9821Cx3(日本語Windows95)"},
         };
         for (const auto& s : sections) {
             QLabel* heading = w.heading(kMargin, top, QString::fromUtf16(s.heading));

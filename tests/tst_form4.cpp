@@ -278,7 +278,8 @@ private slots:
         QTest::newRow("tray") << "Frame2" << "タスクトレイ";
         QTest::newRow("runs on") << "Frame9" << "日本語Windows 95以降";
         QTest::newRow("made on") << "Frame9" << "PC-9821 Cx2(日本語Windows95)";
-        QTest::newRow("tried on") << "Frame9" << "PC-9821Cx2(日本語Windows95)  PC-9821Cx3(日本語Windows95)";
+        QTest::newRow("tried on") << "Frame9" << "PC-9821Cx2(日本語Windows95)";
+        QTest::newRow("tried on too") << "Frame9" << "PC-9821Cx3(日本語Windows95)";
         QTest::newRow("no liability") << "Frame9" << "動作中なにが起きても一切責任は負いません";
         QTest::newRow("project") << "Frame8" << "Kestavor40 プロジェクト";
         QTest::newRow("date") << "Frame8" << "1997/4/30";
