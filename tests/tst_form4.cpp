@@ -418,7 +418,13 @@ private slots:
         const auto same = [](const QImage& a, const QImage& b) {
             return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
         };
-        QVERIFY(same(picture(form->Frame3, "Image2"), form1.grab().toImage()));
+        const QImage bar = picture(form->Frame3, "Image2");
+        QVERIFY(same(bar, form1.grab().toImage()));
+        // Not an empty grab: the logo strip shows where it stands on the bar.
+        const QPoint logo = form1.Picture11->mapTo(&form1, form1.Picture11->rect().center());
+        const QImage strip = form1.Picture11->grab().toImage();
+        QCOMPARE(bar.pixelColor(logo), strip.pixelColor(strip.rect().center()));
+        QVERIFY(bar.pixelColor(logo) != bar.pixelColor(bar.width() - 2, bar.height() / 2));
         QVERIFY(same(picture(form->Frame4, "Image4"), form1.strip->HScroll1->grab().toImage()));
         QVERIFY(same(picture(form->Frame5, "Image5"), form1.Picture11->picture()));
         QVERIFY(same(picture(form->Frame6, "Image7"), form1.Picture17->picture()));
