@@ -29,7 +29,6 @@ Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
     // The design size is given to the inside of the window, so that the
     // buttons at its bottom are not cut off by the caption bar.
     setFixedSize(twips::toPixels(3405, 1065, tpp));
-    setSizeGripEnabled(false);
 
     // Created in tab order: the text box has the focus when the dialog opens.
     Text1 = new QLineEdit(this);

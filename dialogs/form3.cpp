@@ -37,7 +37,6 @@ Form3::Form3(Platform& platform, const QIcon& icon)
     setFont(designFont(9));
     // The design size is given to the inside, so that nothing is cut off.
     setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
-    setSizeGripEnabled(false);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
