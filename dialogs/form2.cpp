@@ -1,0 +1,122 @@
+#include "dialogs/form2.h"
+
+#include "dialogs/designfont.h"
+#include "dialogs/placing.h"
+#include "platform/platform.h"
+#include "slots/keys.h"
+#include "slots/rules.h"
+#include "slots/settingsstore.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <limits>
+
+Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_store(store)
+    , m_platform(platform)
+    , m_HScroll1(HScroll1)
+    , m_twipsPerPixel(platform.twipsPerPixelX())
+{
+    const double tpp = m_twipsPerPixel;
+    setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("ｱｲｺﾝ数変更"));
+    setFont(designFont(9));
+    // The design size is given to the inside of the window, so that the
+    // buttons at its bottom are not cut off by the caption bar.
+    setFixedSize(twips::toPixels(3405, 1065, tpp));
+
+    // Created in tab order: the text box has the focus when the dialog opens.
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+    placing::place(*Text1, 240, 360, 3015, 270, tpp);
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    placing::place(*Command1, 1800, 720, 735, 255, tpp);
+
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    placing::place(*Command2, 2640, 720, 735, 255, tpp);
+
+    Label1 = new QLabel(QStringLiteral("いくつ使いますか？"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    placing::place(*Label1, 120, 120, 1575, 255, tpp);
+    placing::fitWidth(*Label1);
+
+    Label2 = new QLabel(QStringLiteral("５～３２７６７個まで"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    placing::place(*Label2, 120, 720, 1695, 255, tpp);
+    placing::fitWidth(*Label2);
+
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    Text1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
+
+    m_platform.setSkipTaskbar(*this);
+}
+
+void Form2::Form_Load()
+{
+    // Placed before it is shown, so that it never flashes in the corner first.
+    placing::setLeft(*this, StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyX2)), m_twipsPerPixel);
+    placing::setTop(*this, StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyY2)), m_twipsPerPixel);
+    m_platform.setTopmost(*this, true);
+    activateWindow();
+    Text1->setFocus();
+}
+
+void Form2::Command1_Click()
+{
+    const double v = LeadingNumber(Text1->text());
+    if (!CountAccepted(v)) {
+        m_platform.beep();
+        m_platform.messageBox(QStringLiteral("有効数値外です"));
+        Text1->clear();
+        // Back to the text box for the next try, whichever window the box
+        // left the focus with.
+        activateWindow();
+        Text1->setFocus();
+        return;
+    }
+    // A maximum below the page offset pulls the offset down; the scroll bar's
+    // Change then redraws the bar.
+    m_HScroll1.setMaximum(RoundToShort(v - 5));
+    m_store.StoreSetting(kAppNameUpper, kSection, kKeyCount, DoubleText(v - 5));
+    storePlace();
+    close();
+}
+
+void Form2::Command2_Click()
+{
+    storePlace();
+    close();
+}
+
+float Form2::Left() const { return placing::left(*this, m_twipsPerPixel); }
+float Form2::Top() const { return placing::top(*this, m_twipsPerPixel); }
+
+void Form2::storePlace()
+{
+    m_store.StoreSetting(kAppNameUpper, kSection, kKeyX2, SingleText(Left()));
+    m_store.StoreSetting(kAppNameUpper, kSection, kKeyY2, SingleText(Top()));
+}
+
+void Form2::keyPressEvent(QKeyEvent* event)
+{
+    // No button is the dialog's cancel button: Escape does nothing here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,83 @@
+#include "dialogs/form3.h"
+
+#include "dialogs/designfont.h"
+#include "dialogs/placing.h"
+#include "platform/platform.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+inline constexpr double kWidth = 3570;
+inline constexpr double kHeight = 2160;
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double left, double top, double width,
+                 double height, double tpp)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    placing::place(*label, left, top, width, height, tpp);
+    placing::fitWidth(*label);
+    return label;
+}
+
+} // namespace
+
+Form3::Form3(Platform& platform, const QIcon& icon)
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_twipsPerPixel(platform.twipsPerPixelX())
+{
+    const double tpp = m_twipsPerPixel;
+    setObjectName(QStringLiteral("Form3"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setWindowIcon(icon);
+    setFont(designFont(9));
+    // The design size is given to the inside, so that nothing is cut off.
+    setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    placing::place(*Image1, 150, 150, 480, 480, tpp);
+    Image1->setPixmap(icon.pixmap(Image1->size()));
+
+    Label1 = addLabel(this, "Label1", QStringLiteral("Kestavor V4.0 for Windows95"), 840, 240, 2655, 255, tpp);
+    Label1->setFont(designFont(9.75));
+    placing::fitWidth(*Label1);
+    Label2 = addLabel(this, "Label2", QStringLiteral("制作　Kestavor40 プロジェクト"), 720, 600, 2775, 255, tpp);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    Label5 = addLabel(this, "Label5", QStringLiteral("ご意見・ご感想・不具合は"), 1200, 960, 2175, 255, tpp);
+    Label3 = addLabel(this, "Label3", QStringLiteral("Kestavor40 プロジェクトの"), 1200, 1200, 2175, 255, tpp);
+    Label6 = addLabel(this, "Label6", QStringLiteral("課題の一覧までお寄せください。"), 600, 1440, 2775, 255, tpp);
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    placing::place(*Command1, 120, 1800, 735, 255, tpp);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+
+    Label4 = addLabel(this, "Label4", QStringLiteral("97/4/30"), 2760, 1800, 735, 255, tpp);
+
+    // Centred on the screen by its outer size; the designed place is not used.
+    const QSize screen = platform.screenSizeTwips();
+    placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
+    placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
+
+    platform.setSkipTaskbar(*this);
+}
+
+void Form3::Command1_Click() { close(); }
+
+float Form3::Left() const { return placing::left(*this, m_twipsPerPixel); }
+float Form3::Top() const { return placing::top(*this, m_twipsPerPixel); }
+
+void Form3::keyPressEvent(QKeyEvent* event)
+{
+    // No button is the dialog's cancel button: Escape does nothing here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

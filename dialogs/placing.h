@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
+
+// The dialogs are designed in twips; these put their windows and controls
+// where the design says, through the one twips helper.
+namespace placing {
+
+inline void place(QWidget& control, double left, double top, double width, double height, double twipsPerPixel)
+{
+    control.setGeometry(twips::toPixels(left, top, width, height, twipsPerPixel));
+}
+
+// A one-line label is never cut short where the face runs wider than the
+// design's: it grows to the right, where the designs leave room.
+inline void fitWidth(QLabel& label)
+{
+    label.resize(std::max(label.width(), label.sizeHint().width()), label.height());
+}
+
+// A window's Left and Top are those of its outer frame, in twips.
+inline float left(const QWidget& window, double twipsPerPixel)
+{
+    return float(twips::fromPixels(window.pos().x(), twipsPerPixel));
+}
+
+inline float top(const QWidget& window, double twipsPerPixel)
+{
+    return float(twips::fromPixels(window.pos().y(), twipsPerPixel));
+}
+
+inline void setLeft(QWidget& window, double left, double twipsPerPixel)
+{
+    window.move(twips::toPixels(left, twipsPerPixel), window.pos().y());
+}
+
+inline void setTop(QWidget& window, double top, double twipsPerPixel)
+{
+    window.move(window.pos().x(), twips::toPixels(top, twipsPerPixel));
+}
+
+} // namespace placing
