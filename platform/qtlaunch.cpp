@@ -1,5 +1,53 @@
+#include "platform/qtlaunch.h"
+
 #include "platform/qtplatform.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
-bool QtPlatform::startDetached(const QString& path) { return QProcess::startDetached(path, {}); }
+std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Absolute, so that a relative name is never looked up on PATH and a name
+    // beginning with '-' can never be read as an option, by wine or anyone.
+    const QFileInfo file(QFileInfo(path).absoluteFilePath());
+    const QString absolute = file.absoluteFilePath();
+
+    QFile bytes(absolute);
+    const bool readable = bytes.open(QIODevice::ReadOnly);
+    const bool dosProgram = readable && bytes.read(2) == "MZ";
+    const QString suffix = file.suffix();
+    const bool dosScript = suffix.compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0;
+
+    LaunchPlan plan;
+    plan.workingDirectory = file.absolutePath();
+    if (dosProgram || (dosScript && !file.isExecutable())) {
+        // wine would start happily and only then find no file: refuse here.
+        if (wine.isEmpty() || !readable)
+            return std::nullopt;
+        plan.program = wine;
+        plan.arguments = QStringList{absolute};
+    } else {
+        plan.program = absolute;
+    }
+    return plan;
+}
+
+bool QtPlatform::startDetached(const QString& path)
+{
+    const std::optional<LaunchPlan> plan = planLaunch(path, QStandardPaths::findExecutable(QStringLiteral("wine")));
+    if (!plan)
+        return false;
+    // The detached start forks twice, so no zombie is left, and reports a
+    // failed chdir or exec of the program as false.
+    QProcess process;
+    process.setProgram(plan->program);
+    process.setArguments(plan->arguments);
+    process.setWorkingDirectory(plan->workingDirectory);
+    qint64 pid = 0;
+    return process.startDetached(&pid);
+}
