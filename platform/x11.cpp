@@ -1,0 +1,165 @@
+#include "platform/x11.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#endif
+
+namespace x11 {
+namespace {
+
+#if QT_CONFIG(xcb)
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Adds the state: to the window's _NET_WM_STATE property while the window is
+// not mapped (the window manager reads it when the window is mapped), and by the
+// client message of the EWMH to the root window for a mapped window (which the
+// window manager owns the property of, and ignores for one it does not manage).
+void addWmState(WId id, const char* stateName)
+{
+    const auto window = xcb_window_t(id);
+    xcb_connection_t* c = connection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return;
+    const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t state = atom(c, stateName);
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!geometry || !attributes || wmState == XCB_ATOM_NONE || state == XCB_ATOM_NONE)
+        return;
+
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+        const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        bool present = false;
+        if (property && property->type == XCB_ATOM_ATOM && property->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property.get()));
+            const int count = xcb_get_property_value_length(property.get()) / int(sizeof(xcb_atom_t));
+            for (int i = 0; i < count && !present; ++i)
+                present = atoms[i] == state;
+        }
+        if (!present)
+            xcb_change_property(c, XCB_PROP_MODE_APPEND, window, wmState, XCB_ATOM_ATOM, 32, 1, &state);
+    }
+
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = wmState;
+    message.data.data32[0] = 1; // _NET_WM_STATE_ADD
+    message.data.data32[1] = state;
+    message.data.data32[3] = 1; // the request comes from an application
+    xcb_send_event(c, 0, geometry->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+#else
+
+void addWmState(WId, const char*) {}
+
+#endif
+
+// The X window the widget has now, without making one.
+WId nativeWindow(QWidget& widget)
+{
+    const QWindow* window = widget.windowHandle();
+    return window && window->handle() ? window->winId() : 0;
+}
+
+class SkipTaskbar final : public QObject {
+    Q_OBJECT
+public:
+    explicit SkipTaskbar(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+        watchNativeWindow();
+    }
+
+    void apply() { addWmState(nativeWindow(m_window), "_NET_WM_STATE_SKIP_TASKBAR"); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window) {
+            if (event->type() == QEvent::WinIdChange) {
+                watchNativeWindow();
+                apply();
+            } else if (event->type() == QEvent::Show && !event->spontaneous()) {
+                // Show comes before the map: the property now, the request once the
+                // window is mapped. Qt may make a new X window during the show (it
+                // does after a change of the stays-on-top flag), which only the
+                // request reaches.
+                apply();
+                m_requestWhenMapped = true;
+            }
+        } else if (watched == m_native && event->type() == QEvent::Expose && m_requestWhenMapped
+                   && m_native->isExposed()) {
+            m_requestWhenMapped = false;
+            apply();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watchNativeWindow()
+    {
+        QWindow* native = m_window.windowHandle();
+        if (native == m_native)
+            return;
+        if (m_native)
+            m_native->removeEventFilter(this);
+        m_native = native;
+        if (m_native)
+            m_native->installEventFilter(this);
+    }
+
+    QWidget& m_window;
+    QPointer<QWindow> m_native;
+    bool m_requestWhenMapped = false;
+};
+
+} // namespace
+
+void keepOutOfTaskbar(QWidget& window)
+{
+    auto* keeper = window.findChild<SkipTaskbar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!keeper)
+        keeper = new SkipTaskbar(window);
+    keeper->apply(); // a window not made yet gets it when it is made
+}
+
+} // namespace x11
+
+#include "x11.moc"
