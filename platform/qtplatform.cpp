@@ -1,42 +1,118 @@
 #include "platform/qtplatform.h"
 
 #include "platform/iconimage.h"
+#include "platform/qtdialogs.h"
+#include "platform/x11.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTime>
 #include <QWidget>
+#include <QWindow>
+
+std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("KESTAVOR V4.0"), text,
+                                             QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
 
 void QtPlatform::messageBox(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("KESTAVOR V4.0"), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // A child of the active window, so that it stays above a bar kept on top;
+    // the guard notices when that parent takes it along.
+    QPointer<QMessageBox> box = newMessageBox(text, QApplication::activeWindow()).release();
+    box->exec();
+    delete box;
 }
 
 void QtPlatform::beep() { QApplication::beep(); }
 
+// The chosen action's handler runs inside exec, before it returns.
 void QtPlatform::popupMenu(QMenu& menu) { menu.exec(QCursor::pos()); }
 
 QImage QtPlatform::firstIcon(const QString& path, int sizePx) { return loadFirstIcon(path, sizePx); }
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    Qt::WindowFlags flags = window.windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // QWidget::setWindowFlag would destroy the native window and make a new,
+    // hidden one. A window not made yet is simply made with the flag; for one that
+    // exists the flag changes on the native window, which keeps the X window, its
+    // place and its visibility, and Qt asks the window manager for
+    // _NET_WM_STATE_ABOVE (a client message while mapped, the property at the next
+    // map). Qt 6.4 remakes the X window at the next show after such a change, so
+    // an unmade window is not made here just to change its flag.
+    window.overrideWindowFlags(flags);
+    if (QWindow* handle = window.windowHandle())
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
     window.show();
 }
 
-void QtPlatform::setSkipTaskbar(QWidget&) {}
+void QtPlatform::setSkipTaskbar(QWidget& window) { x11::keepOutOfTaskbar(window); }
+
+namespace {
+
+// Ends a modal loop when its window is closed or hidden by the program; a
+// spontaneous hide (the window manager minimising it) leaves it open.
+class HideWatcher final : public QObject {
+public:
+    explicit HideWatcher(QEventLoop& loop)
+        : m_loop(loop)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            m_loop.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+} // namespace
 
 void QtPlatform::showModal(QWidget& window)
 {
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        dialog->exec();
+        return;
+    }
+    if (window.isVisible())
+        window.hide(); // modality takes effect when the window is shown
+    QPointer<QWidget> guard(&window);
+    QEventLoop loop;
+    HideWatcher watcher(loop);
+    window.installEventFilter(&watcher);
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
+    if (window.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard)
+        guard->removeEventFilter(&watcher);
 }
 
-void QtPlatform::endProgram() { QApplication::exit(0); }
+void QtPlatform::endProgram()
+{
+    // exit() ends every running event loop, the nested ones of menus and boxes
+    // included, and makes any new one return at once, so no further event is
+    // handled; the windows are destroyed as main() returns, which sends them no
+    // close event, so no QueryUnload runs. Nothing here asks Qt to quit, which
+    // would close the windows first.
+    QCoreApplication::exit(0);
+}
 
 double QtPlatform::twipsPerPixelX()
 {
@@ -49,7 +125,7 @@ QSize QtPlatform::screenSizeTwips()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize px = screen ? screen->size() : QSize(800, 600);
     const double tpp = twipsPerPixelX();
-    return {int(px.width() * tpp), int(px.height() * tpp)};
+    return {qRound(px.width() * tpp), qRound(px.height() * tpp)};
 }
 
 QString QtPlatform::timeOfDay() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }

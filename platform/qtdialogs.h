@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+// The boxes the Qt platform shows, made ready here and shown by it, so that
+// tests can look at them without a modal loop.
+
+// The program's message box: caption "KESTAVOR V4.0", one OK, no icon, and the
+// text as plain text, never interpreted.
+std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent);
+
+// A pattern that matches without regard to letter case, as file patterns do on
+// Windows: "*.exe" becomes "*.[eE][xX][eE]". A pattern with classes of its own is kept.
+QString caseBlindPattern(const QString& pattern);
+
+// A filter in the "description|pattern;pattern" form (pairs may repeat) in Qt's
+// "description (pattern pattern)" form, ";;" between entries, patterns case-blind.
+QString qtNameFilter(const QString& filter);
+
+// The open-file dialog for one existing file, with the filter's entries, starting
+// with startPath in its file-name box and its folder shown.
+std::unique_ptr<QFileDialog> newOpenFileDialog(const QString& filter, const QString& startPath, QWidget* parent);
