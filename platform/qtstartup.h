@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+// Choices about the toolkit that are made once, as the program starts.
+
+// The Qt platform to use, from the environment's QT_QPA_PLATFORM, WAYLAND_DISPLAY,
+// XDG_SESSION_TYPE and DISPLAY: on a Wayland session a client can neither place
+// its window nor keep it on top, so the bar runs on XWayland (xcb) where there is
+// an X server, unless the user has chosen a platform. Empty: leave Qt's choice.
+QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
+                               const QByteArray& sessionType, const QByteArray& display);
+
+// Applies preferredQtPlatform to this process's environment; call before QApplication.
+void choosePlatformPlugin();
+
+// Font names the windows use that this system knows under other names; call
+// once QApplication exists.
+void substituteFonts();
