@@ -1,0 +1,632 @@
+#include "fakeplatform.h"
+#include "platform/qtdialogs.h"
+#include "platform/qtlaunch.h"
+#include "platform/qtplatform.h"
+#include "platform/qtstartup.h"
+#include "platform/systemclose.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner;
+    return file.setPermissions(permissions);
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Child processes of this one that have ended and were never reaped.
+QStringList zombieChildren()
+{
+    QStringList zombies;
+    const QString self = QString::number(::getpid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) == "Z" && fields.at(1) == self.toLatin1())
+            zombies << entry;
+    }
+    return zombies;
+}
+
+// A window that counts the closes that reach it.
+class CloseCounter final : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        event->accept();
+    }
+};
+
+// Counts the hides of the widgets it watches.
+class HideCounter final : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Swallows quit requests before Qt acts on them, so that a test can send one.
+class QuitEater final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Quit || QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class tst_qtplatform : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void caseBlindPattern_data();
+    void caseBlindPattern();
+    void nameFilter_data();
+    void nameFilter();
+    void fileDialogListsEveryLetterCase_data();
+    void fileDialogListsEveryLetterCase();
+    void fileDialogStartsEmptyWithoutStartPath();
+
+    void messageBoxShowsTextAsIs_data();
+    void messageBoxShowsTextAsIs();
+
+    void launchPlan_data();
+    void launchPlan();
+    void launchPlanOfRelativeNameIsAbsolute();
+    void startRunsExactlyThatFile_data();
+    void startRunsExactlyThatFile();
+    void startThroughWine_data();
+    void startThroughWine();
+    void failedStartsReportFalse_data();
+    void failedStartsReportFalse();
+    void manyStartsLeaveNoZombie_data();
+    void manyStartsLeaveNoZombie();
+
+    void topmostKeepsTheNativeWindow_data();
+    void topmostKeepsTheNativeWindow();
+    void topmostOnAWindowNotMadeYet();
+
+    void preferredPlatform_data();
+    void preferredPlatform();
+
+    void signalClosesAndEnds_data();
+    void signalClosesAndEnds();
+    void quitRequestClosesHiddenWindowFirst();
+    void closedMainWindowEndsWithLastWindow();
+    void closedMainWindowAloneEndsAtOnce();
+    void hiddenMainWindowEndsNothing();
+
+private:
+    std::unique_ptr<QtPlatform> m_platform;
+};
+
+void tst_qtplatform::initTestCase() { m_platform = std::make_unique<QtPlatform>(); }
+
+void tst_qtplatform::caseBlindPattern_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("lower ending") << "*.exe" << "*.[eE][xX][eE]";
+    QTest::newRow("upper ending") << "*.ICO" << "*.[iI][cC][oO]";
+    QTest::newRow("digits and wildcards kept") << "a?1*.b" << "[aA]?1*.[bB]";
+    QTest::newRow("non-ASCII letter") << QStringLiteral("*.é") << QStringLiteral("*.[éÉ]");
+    QTest::newRow("own class kept") << "*.[ch]" << "*.[ch]";
+    QTest::newRow("all files") << "*" << "*";
+}
+
+void tst_qtplatform::caseBlindPattern()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    QCOMPARE(::caseBlindPattern(pattern), expected);
+}
+
+void tst_qtplatform::nameFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("program picker") << kProgramFilter
+                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.[eE][xX][eE] *.[cC][oO][mM] *.[bB][aA][tT] "
+                                       "*.[pP][iI][fF] *.[lL][nN][kK])";
+    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.[eE][xX][eE] *.[iI][cC][oO])";
+    QTest::newRow("two entries") << "Programs|*.exe|All|*.*"
+                                 << "Programs (*.[eE][xX][eE]);;All (*.*)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void tst_qtplatform::nameFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(qtNameFilter(filter), expected);
+}
+
+void tst_qtplatform::fileDialogListsEveryLetterCase_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("program picker") << kProgramFilter << "*.exe,*.com,*.bat,*.pif,*.lnk"
+                                    << QStringList{"a.exe", "GO.Bat", "setup.Exe", "sub", "TOOL.EXE"};
+    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico"
+                                 << QStringList{"a.exe", "pic.ICO", "setup.Exe", "sub", "TOOL.EXE"};
+}
+
+void tst_qtplatform::fileDialogListsEveryLetterCase()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, description);
+    QFETCH(QStringList, listed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"TOOL.EXE", "setup.Exe", "a.exe", "GO.Bat", "pic.ICO", "readme.txt", "exe"})
+        QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "x", false));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+
+    const std::unique_ptr<QFileDialog> dialog = newOpenFileDialog(filter, dir.filePath(QStringLiteral("TOOL.EXE")), nullptr);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(fileName && types && list);
+    QCOMPARE(fileName->text(), QStringLiteral("TOOL.EXE"));
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->currentText(), description);
+
+    dialog->show();
+    const auto shown = [&] {
+        QStringList names;
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            names << list->model()->index(row, 0, root).data().toString();
+        names.sort(Qt::CaseInsensitive);
+        return names;
+    };
+    QTRY_COMPARE(shown(), listed);
+}
+
+void tst_qtplatform::fileDialogStartsEmptyWithoutStartPath()
+{
+    const std::unique_ptr<QFileDialog> dialog = newOpenFileDialog(kProgramFilter, QString(), nullptr);
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(fileName);
+    QCOMPARE(fileName->text(), QString());
+}
+
+void tst_qtplatform::messageBoxShowsTextAsIs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ampersand") << QStringLiteral("登録されているファイルの指定が異常です。確認して下さい</a/R&D/x.exe>");
+    QTest::newRow("markup") << QStringLiteral("実行可能ファイルではありません</a/<b>bold</b>.txt>");
+    QTest::newRow("tab") << QStringLiteral("実行可能ファイルではありません</a/x\ty.txt>");
+    QTest::newRow("entity") << QStringLiteral("</a/&amp;&lt;.txt>");
+}
+
+void tst_qtplatform::messageBoxShowsTextAsIs()
+{
+    QFETCH(QString, text);
+    const std::unique_ptr<QMessageBox> box = newMessageBox(text, nullptr);
+    QCOMPARE(box->windowTitle(), QStringLiteral("KESTAVOR V4.0"));
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), text);
+    QVERIFY(!label->buddy()); // with a buddy, '&' would mark an access key
+}
+
+void tst_qtplatform::launchPlan_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("wine");
+    QTest::addColumn<QString>("expected"); // "direct", "wine" or "none"
+    const QString wine = QStringLiteral("/opt/wine/bin/wine");
+    const QByteArray pe("MZ\x90\x00\x03", 5);
+    const QByteArray script("#!/bin/sh\nexit 0\n");
+    QTest::newRow("Windows program") << "TOOL.EXE" << pe << false << wine << "wine";
+    QTest::newRow("Windows program with execute bit") << "tool.exe" << pe << true << wine << "wine";
+    QTest::newRow("Windows program without wine") << "tool.exe" << pe << false << "" << "none";
+    QTest::newRow("DOS program named com") << "edit.com" << pe << false << wine << "wine";
+    QTest::newRow("batch file") << "SETUP.BAT" << QByteArray("@echo off\r\n") << false << wine << "wine";
+    QTest::newRow("batch file in mixed case") << "go.Bat" << QByteArray("@echo off\r\n") << false << wine << "wine";
+    QTest::newRow("batch file without wine") << "setup.bat" << QByteArray("@echo off\r\n") << false << "" << "none";
+    QTest::newRow("executable script named bat") << "run.bat" << script << true << wine << "direct";
+    QTest::newRow("script named exe") << "run.exe" << script << true << "" << "direct";
+    QTest::newRow("shell script") << "start.sh" << script << true << wine << "direct";
+    QTest::newRow("file without execute bit") << "notes.exe" << QByteArray("notes") << false << wine << "direct";
+    QTest::newRow("empty batch file") << "empty.bat" << QByteArray() << false << wine << "wine";
+}
+
+void tst_qtplatform::launchPlan()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, executable);
+    QFETCH(QString, wine);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QVERIFY(writeFile(path, bytes, executable));
+
+    const std::optional<LaunchPlan> plan = planLaunch(path, wine);
+    if (expected == QLatin1String("none")) {
+        QVERIFY(!plan);
+        return;
+    }
+    QVERIFY(plan);
+    QCOMPARE(plan->workingDirectory, dir.path());
+    if (expected == QLatin1String("wine")) {
+        QCOMPARE(plan->program, wine);
+        QCOMPARE(plan->arguments, QStringList{path});
+    } else {
+        QCOMPARE(plan->program, path);
+        QCOMPARE(plan->arguments, QStringList());
+    }
+}
+
+void tst_qtplatform::launchPlanOfRelativeNameIsAbsolute()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("-x.bat")), "@echo off\r\n", false));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString here = QDir::currentPath();
+    const std::optional<LaunchPlan> direct = planLaunch(QStringLiteral("-v.exe"), QString());
+    const std::optional<LaunchPlan> wine = planLaunch(QStringLiteral("-x.bat"), QStringLiteral("/usr/bin/wine"));
+    QDir::setCurrent(before);
+    // Never looked up on PATH, never read as an option.
+    QVERIFY(direct && wine);
+    QCOMPARE(direct->program, here + QStringLiteral("/-v.exe"));
+    QCOMPARE(wine->arguments, QStringList{here + QStringLiteral("/-x.bat")});
+    QVERIFY(!planLaunch(QString(), QStringLiteral("/usr/bin/wine")));
+}
+
+void tst_qtplatform::startRunsExactlyThatFile_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "tools" << "run.exe";
+    QTest::newRow("blanks") << "Program Files" << "my tool.EXE";
+    QTest::newRow("quotes") << "it's \"here\"" << "say \"hi\" 'now'.exe";
+    QTest::newRow("shell characters") << "a;b&c|d" << "$HOME;touch injected&`id`$(id).exe";
+    QTest::newRow("leading dash") << "-rf" << "-v --help.exe";
+    QTest::newRow("non-ASCII") << QStringLiteral("ツール ü") << QStringLiteral("ｹｽﾀﾎﾞｰﾙ 起動.exe");
+    QTest::newRow("backslash and glob") << "a\\b*" << "?[x]\\n.exe";
+}
+
+void tst_qtplatform::startRunsExactlyThatFile()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QDir(base.path()).mkdir(folder));
+    const QString dir = QDir(base.path()).filePath(folder);
+    const QString path = QDir(dir).filePath(name);
+    // Records what it was started as, where and with how many arguments.
+    QVERIFY(writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$(pwd -P)\" \"$#\" > started.txt\n", true));
+
+    QVERIFY(m_platform->startDetached(path));
+    const QString marker = QDir(dir).filePath(QStringLiteral("started.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 3, 10000);
+    QCOMPARE(readLines(marker), (QStringList{path, QFileInfo(dir).canonicalFilePath(), QStringLiteral("0")}));
+    // Nothing else ran: no shell read the name.
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+    QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 1);
+}
+
+void tst_qtplatform::startThroughWine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Windows program") << "Setup Tool.EXE" << QByteArray("MZ\x90\x00", 4);
+    QTest::newRow("batch file") << "-install.BAT" << QByteArray("@echo off\r\n");
+    QTest::newRow("DOS program") << QStringLiteral("ｴﾃﾞｨﾀ.com") << QByteArray("MZ", 2);
+}
+
+void tst_qtplatform::startThroughWine()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir bin;
+    QTemporaryDir dir;
+    QVERIFY(bin.isValid() && dir.isValid());
+    // A stand-in wine on PATH that records its arguments and working folder.
+    QVERIFY(writeFile(bin.filePath(QStringLiteral("wine")),
+                      "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$@\" > wine-args.txt\n", true));
+    const QString path = dir.filePath(name);
+    QVERIFY(writeFile(path, bytes, false));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const bool started = m_platform->startDetached(path);
+    qputenv("PATH", oldPath);
+
+    QVERIFY(started);
+    const QString marker = dir.filePath(QStringLiteral("wine-args.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 3, 10000);
+    QCOMPARE(readLines(marker), (QStringList{QFileInfo(dir.path()).canonicalFilePath(), QStringLiteral("1"), path}));
+}
+
+void tst_qtplatform::failedStartsReportFalse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // what is at the path: "nothing", "file", "exec" (with execute bit), "folder"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("missing file") << "gone.exe" << "nothing" << QByteArray();
+    QTest::newRow("missing batch file") << "gone.bat" << "nothing" << QByteArray();
+    QTest::newRow("no execute permission") << "notes.exe" << "file" << QByteArray("#!/bin/sh\n");
+    QTest::newRow("not a program") << "data.exe" << "exec" << QByteArray("plain text\n");
+    QTest::newRow("folder") << "folder.exe" << "folder" << QByteArray();
+    QTest::newRow("Windows program without wine") << "tool.exe" << "file" << QByteArray("MZ", 2);
+    QTest::newRow("batch file without wine") << "setup.BAT" << "file" << QByteArray("@echo off\r\n");
+    QTest::newRow("empty path") << "" << "nothing" << QByteArray();
+}
+
+void tst_qtplatform::failedStartsReportFalse()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    if (kind == QLatin1String("file") || kind == QLatin1String("exec"))
+        QVERIFY(writeFile(path, bytes, kind == QLatin1String("exec")));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    // No wine anywhere: PATH holds an empty folder only.
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    const bool started = m_platform->startDetached(path);
+    qputenv("PATH", oldPath);
+    QVERIFY(!started);
+}
+
+void tst_qtplatform::manyStartsLeaveNoZombie_data()
+{
+    QTest::addColumn<bool>("succeeding");
+    QTest::newRow("starts") << true;
+    QTest::newRow("failed starts") << false;
+}
+
+void tst_qtplatform::manyStartsLeaveNoZombie()
+{
+    QFETCH(bool, succeeding);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("quick.exe"));
+    if (succeeding)
+        QVERIFY(writeFile(path, "#!/bin/sh\nexit 0\n", true));
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(m_platform->startDetached(path), succeeding);
+    QCOMPARE(zombieChildren(), QStringList());
+}
+
+void tst_qtplatform::topmostKeepsTheNativeWindow_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("on") << true;
+    QTest::newRow("off after on") << false;
+}
+
+void tst_qtplatform::topmostKeepsTheNativeWindow()
+{
+    QFETCH(bool, on);
+    QWidget bar(nullptr, Qt::Tool);
+    bar.setFixedSize(206, 55);
+    bar.move(228, 120);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    if (!on)
+        m_platform->setTopmost(bar, true);
+    QWindow* window = bar.windowHandle();
+    const WId id = window->winId();
+    HideCounter hides;
+    bar.installEventFilter(&hides);
+
+    m_platform->setTopmost(bar, on);
+    // Not hidden on the way: an unmapped bar loses its place with some window managers.
+    QCOMPARE(hides.hides, 0);
+    QCOMPARE(bar.windowHandle(), window);
+    QCOMPARE(window->winId(), id);
+    QVERIFY(bar.isVisible());
+    QCOMPARE(bar.pos(), QPoint(228, 120));
+    QCOMPARE(window->flags().testFlag(Qt::WindowStaysOnTopHint), on);
+    QCOMPARE(bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+    QCOMPARE(bar.windowType(), Qt::Tool);
+}
+
+void tst_qtplatform::topmostOnAWindowNotMadeYet()
+{
+    QWidget bar(nullptr, Qt::Tool);
+    bar.move(30, 40);
+    m_platform->setTopmost(bar, true);
+    QVERIFY(bar.isVisible());
+    QVERIFY(bar.windowHandle());
+    QVERIFY(bar.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(bar.pos(), QPoint(30, 40));
+}
+
+void tst_qtplatform::preferredPlatform_data()
+{
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                           << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("Wayland display only") << QByteArray() << QByteArray("wayland-0") << QByteArray()
+                                          << QByteArray(":1") << QByteArray("xcb");
+    QTest::newRow("Wayland session type only") << QByteArray() << QByteArray() << QByteArray("wayland")
+                                               << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("Wayland without X server") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
+                                              << QByteArray() << QByteArray();
+    QTest::newRow("user's choice") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland")
+                                   << QByteArray(":0") << QByteArray();
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0")
+                                 << QByteArray();
+    QTest::newRow("no session") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+}
+
+void tst_qtplatform::preferredPlatform()
+{
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(preferredQtPlatform(qpa, waylandDisplay, sessionType, display), expected);
+}
+
+void tst_qtplatform::signalClosesAndEnds_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("barVisible");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << true;
+    QTest::newRow("SIGTERM to a hidden bar") << int(SIGTERM) << false;
+}
+
+void tst_qtplatform::signalClosesAndEnds()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, barVisible);
+    FakePlatform platform;
+    CloseCounter bar;
+    QWidget help;
+    help.show();
+    if (barVisible)
+        bar.show();
+    struct sigaction before = {};
+    QCOMPARE(sigaction(signal, nullptr, &before), 0);
+    {
+        SystemClose systemClose(bar, platform);
+        QCOMPARE(::raise(signal), 0);
+        QTRY_COMPARE(platform.endProgramCalls, 1);
+        QCOMPARE(bar.closes, 1);
+        QVERIFY(bar.isHidden());
+    }
+    // Once it is gone the signal is handled as it was before.
+    struct sigaction after = {};
+    QCOMPARE(sigaction(signal, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void tst_qtplatform::quitRequestClosesHiddenWindowFirst()
+{
+    FakePlatform platform;
+    CloseCounter bar;
+    QuitEater eater;
+    qApp->installEventFilter(&eater); // after ours in the order filters run
+    SystemClose systemClose(bar, platform);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    qApp->removeEventFilter(&eater);
+    QCOMPARE(bar.closes, 1);
+}
+
+void tst_qtplatform::closedMainWindowEndsWithLastWindow()
+{
+    FakePlatform platform;
+    CloseCounter bar;
+    QWidget help;
+    SystemClose systemClose(bar, platform);
+    bar.show();
+    help.show();
+    bar.close(); // its close box
+    QCoreApplication::processEvents();
+    QCOMPARE(bar.closes, 1);
+    QCOMPARE(platform.endProgramCalls, 0);
+    help.close();
+    QTRY_COMPARE(platform.endProgramCalls, 1);
+}
+
+void tst_qtplatform::closedMainWindowAloneEndsAtOnce()
+{
+    FakePlatform platform;
+    CloseCounter bar;
+    SystemClose systemClose(bar, platform);
+    bar.show();
+    bar.close();
+    QTRY_COMPARE(platform.endProgramCalls, 1);
+    QCOMPARE(bar.closes, 1);
+}
+
+void tst_qtplatform::hiddenMainWindowEndsNothing()
+{
+    FakePlatform platform;
+    CloseCounter bar;
+    QWidget help;
+    SystemClose systemClose(bar, platform);
+    bar.show();
+    help.show();
+    bar.hide(); // the bar hides itself into the notification area
+    help.close();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(platform.endProgramCalls, 0);
+    QCOMPARE(bar.closes, 0);
+}
+
+QTEST_MAIN(tst_qtplatform)
+#include "tst_qtplatform.moc"
