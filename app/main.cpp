@@ -14,6 +14,7 @@ int main(int argc, char* argv[])
     // another window must not end the program; the exits end it themselves.
     QApplication::setQuitOnLastWindowClosed(false);
     substituteFonts();
+    loadToolkitTranslations();
 
     QtPlatform platform;
     SettingsStore store(platform, SettingsStore::defaultPath());

@@ -17,3 +17,7 @@ void choosePlatformPlugin();
 // Font names the windows use that this system knows under other names; call
 // once QApplication exists.
 void substituteFonts();
+
+// Qt's own texts (the file dialog's title and buttons, say) in the user's
+// language where a translation is installed; call once QApplication exists.
+void loadToolkitTranslations();
