@@ -1,0 +1,137 @@
+# Helpers for the launch and tray end-to-end tests; sourced after lib.sh.
+
+ROOT_WIN=$(xwininfo -root | awk '/Window id:/{print $4}')
+DBUS_PID=
+TINT2_PID=
+
+# A session bus of the test's own, so that the bar neither finds the desktop's
+# StatusNotifierItem host nor shows up in it, and so the accessibility tree can
+# be read. Ended by stop_helpers.
+start_session_bus() {
+  local out
+  out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+  DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+  DBUS_PID=$(sed -n 2p <<<"$out")
+  export DBUS_SESSION_BUS_ADDRESS
+  # Qt offers its accessibility tree only when asked or when this is set.
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# tint2 with nothing but its XEmbed system tray, along the bottom of the screen.
+start_tint2() {
+  cat > "$E2E_TMP/tint2rc" <<'EOF'
+panel_items = S
+panel_position = bottom center horizontal
+panel_size = 100% 32
+panel_background_id = 0
+systray_padding = 2 2 2
+systray_icon_size = 24
+systray_sort = ascending
+EOF
+  tint2 -c "$E2E_TMP/tint2rc" > "$E2E_TMP/tint2.log" 2>&1 &
+  TINT2_PID=$!
+  for _ in $(seq 50); do
+    xdotool search --classname tint2 >/dev/null 2>&1 && { sleep 0.5; return 0; }
+    sleep 0.1
+  done
+  cat "$E2E_TMP/tint2.log" >&2
+  fail "tint2 did not start"
+}
+
+stop_helpers() {
+  [ -n "$TINT2_PID" ] && kill "$TINT2_PID" 2>/dev/null || true
+  [ -n "$DBUS_PID" ] && kill "$DBUS_PID" 2>/dev/null || true
+  TINT2_PID= DBUS_PID=
+}
+
+# "IsViewable", "IsUnMapped" or "IsUnviewable".
+map_state() { xwininfo -id "$1" | awk '/Map State:/{print $3}'; }
+
+wait_map_state() { # WINDOW STATE
+  for _ in $(seq 50); do
+    [ "$(map_state "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 is $(map_state "$1"), not $2"
+}
+
+# The bar's icon in the tray: a window of the bar's process that the tray host
+# has taken in (its parent is no longer the root window). Prints its id, or nothing.
+tray_icon_window() {
+  local w
+  for w in $(xdotool search --pid "$BAR_PID" 2>/dev/null); do
+    [ "$w" = "$BAR_WIN" ] && continue
+    [ "$(xwininfo -children -id "$w" | awk '/Parent window id:/{print $4}')" = "$ROOT_WIN" ] && continue
+    [ "$(map_state "$w")" = IsViewable ] && { echo "$w"; return 0; }
+  done
+}
+
+wait_tray_icon() {
+  for _ in $(seq 50); do
+    TRAY_WIN=$(tray_icon_window)
+    [ -n "$TRAY_WIN" ] && return 0
+    sleep 0.1
+  done
+  fail "the bar's icon did not appear in the tray"
+}
+
+# Moves the pointer to the middle of a window and clicks BUTTON there.
+click_middle() { # WINDOW BUTTON
+  local x y w h
+  read -r x y w h <<<"$(win_geometry "$1")"
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$2"
+}
+
+# Visible windows of the bar's process whose type is a popup menu.
+popup_menus() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$BAR_PID" 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU && echo "$w"
+  done
+  return 0
+}
+
+# Windows named "KESTAVOR V4.0" other than the bar: the message boxes.
+message_boxes() {
+  xdotool search --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null | grep -vx "$BAR_WIN" || true
+}
+
+wait_message_box() {
+  for _ in $(seq 50); do
+    BOX_WIN=$(message_boxes | head -1)
+    [ -n "$BOX_WIN" ] && return 0
+    sleep 0.1
+  done
+  fail "no message box appeared"
+}
+
+# The texts of the labels in the bar's open alert boxes, one a line, read from
+# the accessibility tree (needs start_session_bus before start_bar).
+alert_texts() {
+  /usr/bin/python3 - <<'EOF'
+import sys, time
+import pyatspi
+
+def labels(acc, out):
+    if acc.getRoleName() == "label" and acc.name:
+        out.append(acc.name)
+    for i in range(acc.childCount):
+        labels(acc.getChildAtIndex(i), out)
+
+# The program registers with the accessibility bus a moment after it starts.
+for _ in range(50):
+    desktop = pyatspi.Registry.getDesktop(0)
+    apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+    apps = [a for a in apps if a is not None and a.name == "kestavor40"]
+    alerts = [a.getChildAtIndex(i) for a in apps for i in range(a.childCount)]
+    alerts = [w for w in alerts if w is not None and w.getRoleName() == "alert"]
+    if alerts:
+        out = []
+        for w in alerts:
+            labels(w, out)
+        print("\n".join(out))
+        sys.exit(0)
+    time.sleep(0.1)
+sys.exit("no alert box in the accessibility tree")
+EOF
+}
