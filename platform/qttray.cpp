@@ -47,6 +47,10 @@ struct QtPlatform::Tray final : QObject {
     explicit Tray(QtPlatform& platform)
         : m_platform(platform)
     {
+        // Queued, as the shell posts its notifications: on XEmbed Qt reports a
+        // press from inside its icon widget's own mouse handler, and the bar's
+        // answer may open menu_POP and end with removing the icon, which
+        // deletes that widget under the handler still running.
         connect(&icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
             case QSystemTrayIcon::Trigger:
@@ -64,7 +68,7 @@ struct QtPlatform::Tray final : QObject {
             case QSystemTrayIcon::Unknown:
                 break;
             }
-        });
+        }, Qt::QueuedConnection);
         // Application-wide, because Qt makes its icon widget anew whenever the
         // panel's tray changes (a panel restarted, or one started after the bar).
         qApp->installEventFilter(this);

@@ -30,7 +30,8 @@ systray_sort = ascending
 EOF
   tint2 -c "$E2E_TMP/tint2rc" > "$E2E_TMP/tint2.log" 2>&1 &
   TINT2_PID=$!
-  for _ in $(seq 50); do
+  # tint2 first waits some 15 s for a window manager, of which there is none here.
+  for _ in $(seq 300); do
     xdotool search --classname tint2 >/dev/null 2>&1 && { sleep 0.5; return 0; }
     sleep 0.1
   done
@@ -82,13 +83,28 @@ click_middle() { # WINDOW BUTTON
   xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click "$2"
 }
 
-# Visible windows of the bar's process whose type is a popup menu.
+# Open popup menus of the bar: its visible top-level windows that bypass the
+# window manager, tool tips left out. (The tray icon bypasses it too, but sits
+# inside the tray, not on the root window.)
 popup_menus() {
-  local w
+  local w info
   for w in $(xdotool search --onlyvisible --pid "$BAR_PID" 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU && echo "$w"
+    info=$(xwininfo -children -id "$w" 2>/dev/null; xwininfo -id "$w" 2>/dev/null)
+    grep -q "Parent window id: $ROOT_WIN " <<<"$info" || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" || continue
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP && continue
+    echo "$w"
   done
   return 0
+}
+
+wait_popup_menu() {
+  for _ in $(seq 50); do
+    MENU_WIN=$(popup_menus | head -1)
+    [ -n "$MENU_WIN" ] && return 0
+    sleep 0.1
+  done
+  fail "no popup menu opened"
 }
 
 # Windows named "KESTAVOR V4.0" other than the bar: the message boxes.
@@ -133,5 +149,30 @@ for _ in range(50):
         sys.exit(0)
     time.sleep(0.1)
 sys.exit("no alert box in the accessibility tree")
+EOF
+}
+
+# The names of every accessible object of the bar with the given role ("menu
+# item", "tool tip", ...), one a line; nothing when there is none.
+a11y_names() { # ROLE
+  /usr/bin/python3 - "$1" <<'EOF'
+import sys
+import pyatspi
+
+def walk(acc, role, out):
+    if acc is None:
+        return
+    if acc.getRoleName() == role:
+        out.append(acc.name)
+    for i in range(acc.childCount):
+        walk(acc.getChildAtIndex(i), role, out)
+
+desktop = pyatspi.Registry.getDesktop(0)
+out = []
+for i in range(desktop.childCount):
+    app = desktop.getChildAtIndex(i)
+    if app is not None and app.name == "kestavor40":
+        walk(app, sys.argv[1], out)
+print("\n".join(out))
 EOF
 }
