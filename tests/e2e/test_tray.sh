@@ -77,5 +77,36 @@ wait_map_state "$BAR_WIN" IsUnMapped
 click_middle "$TRAY_WIN" 1
 wait_map_state "$BAR_WIN" IsViewable
 pass "a tray that appears later gets the icon, and hiding works again"
-
 stop_bar
+
+# A StatusNotifierItem host on D-Bus: Qt takes that path, the host draws the
+# menu from what the bar exports, and presses come as D-Bus calls.
+start_sni_watcher
+store_set X=3000 Y=1500
+start_bar
+wait_sni_item
+[ -z "$(tray_icon_window)" ] || fail "an XEmbed icon although a D-Bus host is there"
+layout=$(sni com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')
+for caption in 元に戻す ﾊﾞｰｼﾞｮﾝ情報 ヘルプ 終了; do
+  grep -q "'label': <'$caption(_" <<<"$layout" || fail "the exported menu lacks $caption: $layout"
+done
+pass "on the D-Bus path the bar hands menu_POP to the host"
+
+hide_bar
+wait_map_state "$BAR_WIN" IsUnMapped
+sni org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+wait_map_state "$BAR_WIN" IsViewable
+[ "$(win_geometry "$BAR_WIN" | cut -d' ' -f1,2)" = "200 100" ] || fail "the bar came back at $(win_geometry "$BAR_WIN")"
+# A host that draws no menu asks the item for one.
+sni org.kde.StatusNotifierItem.ContextMenu 0 0 >/dev/null
+wait_popup_menu
+xdotool key Escape
+pass "on the D-Bus path a left press brings back the bar, and a host without menus gets menu_POP"
+
+sqlite3 "$STORE" "DELETE FROM settings WHERE key IN ('X', 'Y');"
+exit_id=$(grep -oE "\(([0-9]+), \{[^}]*'label': <'終了" <<<"$layout" | grep -oE '^\([0-9]+' | tr -d '(')
+sni com.canonical.dbusmenu.Event -- "$exit_id" clicked '<0>' 0 >/dev/null
+wait_bar_exit
+[ "$(store_get X)" = 3000 ] && [ "$(store_get Y)" = 1500 ] ||
+  fail "終了(&X) from the host's menu saved X='$(store_get X)' Y='$(store_get Y)'"
+pass "終了(&X) from the host's menu ends the program with X and Y saved"
