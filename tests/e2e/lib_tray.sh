@@ -3,6 +3,14 @@
 ROOT_WIN=$(xwininfo -root | awk '/Window id:/{print $4}')
 DBUS_PID=
 TINT2_PID=
+HOLD_PID=
+
+# Xvfb resets itself when its last client goes, and a client connecting during
+# the reset is turned away; one idle client for the whole test prevents that.
+hold_display() {
+  xprop -root -spy _NET_ACTIVE_WINDOW > /dev/null 2>&1 &
+  HOLD_PID=$!
+}
 
 # A session bus of the test's own, so that the bar neither finds the desktop's
 # StatusNotifierItem host nor shows up in it, and so the accessibility tree can
@@ -43,7 +51,8 @@ stop_helpers() {
   [ -n "${WATCHER_PID:-}" ] && kill "$WATCHER_PID" 2>/dev/null || true
   [ -n "$TINT2_PID" ] && kill "$TINT2_PID" 2>/dev/null || true
   [ -n "$DBUS_PID" ] && kill "$DBUS_PID" 2>/dev/null || true
-  WATCHER_PID= TINT2_PID= DBUS_PID=
+  [ -n "$HOLD_PID" ] && kill "$HOLD_PID" 2>/dev/null || true
+  WATCHER_PID= TINT2_PID= DBUS_PID= HOLD_PID=
 }
 
 # "IsViewable", "IsUnMapped" or "IsUnviewable".
@@ -113,7 +122,7 @@ message_boxes() {
   xdotool search --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null | grep -vx "$BAR_WIN" || true
 }
 
-wait_message_box() {
+wait_alert_box() {
   for _ in $(seq 50); do
     BOX_WIN=$(message_boxes | head -1)
     [ -n "$BOX_WIN" ] && return 0

@@ -1,6 +1,7 @@
 # A press on a slot button starts the slot's file as it is stored, or says why not.
 source "$E2E_DIR/lib_tray.sh"
 trap stop_helpers EXIT
+hold_display
 
 PROGS=$E2E_TMP/progs
 MARKS=$E2E_TMP/marks
@@ -62,7 +63,7 @@ for _ in $(seq 50); do [ "$(wc -l < "$MARKS/run")" -ge 2 ] && break; sleep 0.1; 
 pass "a slot holding run.exe starts it, and the bar goes on"
 
 press_slot 2
-wait_message_box
+wait_alert_box
 texts=$(alert_texts)
 expected="登録されているファイルの指定が異常です。確認して下さい<$PROGS/deleted.exe>"
 [ "$texts" = "$expected" ] || fail "the message box says '$texts', not '$expected'"

@@ -2,6 +2,7 @@
 # hidden bar, opens menu_POP and ends the program from there.
 source "$E2E_DIR/lib_tray.sh"
 trap stop_helpers EXIT
+hold_display
 
 # The hide button (Picture17), in the bar's client coordinates.
 hide_bar() { xdotool mousemove --sync --window "$BAR_WIN" 29 46 click 1; }
