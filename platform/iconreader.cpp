@@ -186,12 +186,11 @@ std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx)
 
 // ---- decoding an image --------------------------------------------------------------
 
-IconImage decodePng(std::span<const u8> d)
+// The PNG header chunk follows the signature: length 13, "IHDR", width, height, ...
+// The image takes the bytes over.
+IconImage decodePng(std::vector<u8>&& d)
 {
-    static constexpr u8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    // The signature, then the header chunk: length 13, "IHDR", width, height, ...
-    if (d.size() < 33 || std::memcmp(d.data(), signature, 8) != 0 || be32(d.data() + 8) != 13 ||
-        std::memcmp(d.data() + 12, "IHDR", 4) != 0)
+    if (d.size() < 33 || be32(d.data() + 8) != 13 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
         return {};
     const u32 width = be32(d.data() + 16), height = be32(d.data() + 20);
     if (!sizeFits(width, height))
@@ -200,7 +199,7 @@ IconImage decodePng(std::span<const u8> d)
     out.kind = IconImage::Kind::Png;
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
-    out.png.assign(d.begin(), d.end());
+    out.png = std::move(d);
     return out;
 }
 
@@ -284,11 +283,9 @@ IconImage decodeImage(const ByteSource& s, u64 offset, u64 size)
     std::vector<u8> bytes(size);
     if (!s.read(offset, bytes))
         return {};
-    if (IconImage png = decodePng(bytes); !png.empty())
-        return png;
-    static constexpr u8 pngStart[4] = {0x89, 'P', 'N', 'G'};
-    if (std::memcmp(bytes.data(), pngStart, std::min<std::size_t>(4, bytes.size())) == 0)
-        return {}; // a PNG whose header is not usable is not a bitmap either
+    static constexpr u8 pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
+        return decodePng(std::move(bytes));
     return decodeDib(bytes);
 }
 
