@@ -75,6 +75,7 @@ struct IconImage {
 // (the larger of two equally close), then the most colours. For an ICO file the icon
 // is the file; for PE and NE files it is the first icon group, named groups before
 // numbered ones and numbers ascending, in its first language. Empty when there is none.
+// sizePx is taken as 1 when smaller and as 1024 when larger.
 IconImage firstIcon(const ByteSource& source, int sizePx) noexcept;
 IconImage firstIcon(const char* path, int sizePx) noexcept;
 
