@@ -8,7 +8,7 @@ secs=${2:-60}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build SECS=$secs TMPD=$tmp
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" bash -c '
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" dbus-run-session -- bash -c '
 set -euo pipefail
 ticks() { awk "{print \$14 + \$15}" "/proc/$1/stat"; }
 rss() { awk "/VmRSS/{print \$2}" "/proc/$1/status"; }

@@ -10,11 +10,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" bash -c '
+# A desktop session has a session bus, which the tray icon talks to; without one
+# libdbus would start a bus of its own at every start.
+exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" dbus-run-session -- bash -c '
 set -euo pipefail
 bar=$BUILD/kestavor40 floor=$BUILD/bench/floor watch=$BUILD/bench/startwatch
 schema="CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;"
 mkdir -p "$TMPD/empty/kestavor40" "$TMPD/full/kestavor40"
+# The empty store is a store with no keys yet, as after a first start.
+sqlite3 "$TMPD/template.sqlite3" "$schema; PRAGMA journal_mode = WAL;" >/dev/null
 full=$TMPD/full/kestavor40/settings.sqlite3
 sqlite3 "$full" "$schema"
 # Every slot and every icon source filled.
@@ -32,10 +36,12 @@ median() { sort -n | awk "{a[NR]=\$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+
 : > "$TMPD/floor.txt"; : > "$TMPD/empty.txt"; : > "$TMPD/full.txt"
 # One warm-up of each, so that the first run does not pay for a cold page cache alone.
 "$watch" "KESTAVOR V4.0" "$floor" >/dev/null
+cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3"
 XDG_CONFIG_HOME=$TMPD/empty "$watch" "KESTAVOR V4.0" "$bar" >/dev/null
 for _ in $(seq "$RUNS"); do
   "$watch" "KESTAVOR V4.0" "$floor" >> "$TMPD/floor.txt"
   rm -f "$TMPD/empty/kestavor40/"*
+  cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3"
   XDG_CONFIG_HOME=$TMPD/empty "$watch" "KESTAVOR V4.0" "$bar" >> "$TMPD/empty.txt"
   XDG_CONFIG_HOME=$TMPD/full "$watch" "KESTAVOR V4.0" "$bar" >> "$TMPD/full.txt"
 done 2>/dev/null
