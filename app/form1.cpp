@@ -3,6 +3,7 @@
 #include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
+#include "resources/pictures.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
 #include "slots/settingsstore.h"
@@ -60,7 +61,7 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     Picture11->setGeometry(twips::toPixels(60, 135, 200, 515, tpp));
     Picture11->setBackColor(QColor(0, 0, 192));
     Picture11->setBorder(PictureBox::Border::Flat);
-    Picture11->setPicture(QImage(QStringLiteral(":/logo.xpm")));
+    Picture11->setPicture(Picture(u"logo"));
 
     Picture13 = new PictureBox(Frame1, tpp);
     Picture13->setObjectName(QStringLiteral("Picture13"));
@@ -68,7 +69,7 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     Picture13->setBackColor(Qt::white);
     Picture13->setBorder(PictureBox::Border::Flat);
     Picture13->setAutoSize(true);
-    Picture13->setPicture(QImage(QStringLiteral(":/off.xpm")));
+    Picture13->setPicture(Picture(u"off"));
 
     Picture17 = new PictureBox(Frame1, tpp);
     Picture17->setObjectName(QStringLiteral("Picture17"));
@@ -76,13 +77,12 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     Picture17->setBackColor(palette().color(QPalette::Base));
     Picture17->setBorder(PictureBox::Border::Flat);
     Picture17->setAutoSize(true);
-    Picture17->setPicture(QImage(QStringLiteral(":/down.xpm")));
+    Picture17->setPicture(Picture(u"down"));
 
-    strip = new SlotStrip(*Frame1, store, platform, QImage(QStringLiteral(":/image2.xpm")),
-                          QImage(QStringLiteral(":/image3.xpm")));
+    strip = new SlotStrip(*Frame1, store, platform, Picture(u"image2"), Picture(u"image3"));
 
-    Image1.addFile(QStringLiteral(":/icon32.xpm"), QSize(32, 32));
-    Image1.addFile(QStringLiteral(":/icon16.xpm"), QSize(16, 16));
+    Image1.addPixmap(QPixmap::fromImage(Picture(u"icon32")));
+    Image1.addPixmap(QPixmap::fromImage(Picture(u"icon16")));
     setWindowIcon(Image1);
 
     menu_file = new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this);

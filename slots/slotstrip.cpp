@@ -1,6 +1,7 @@
 #include "slots/slotstrip.h"
 
 #include "platform/picturebox.h"
+#include "resources/pictures.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
 
@@ -36,15 +37,15 @@ constexpr Place kHScroll1{600, 710, 1710, 165};
 
 struct Jump {
     const char* name;
-    const char* picture;
+    const char16_t* picture;
     Place place;
 };
 
 constexpr Jump kJumps[4] = {
-    {"Picture12", ":/jump1.xpm", {2345, 720, 165, 165}},
-    {"Picture14", ":/jump10.xpm", {2525, 720, 165, 165}},
-    {"Picture15", ":/jump20.xpm", {2705, 720, 165, 165}},
-    {"Picture16", ":/jump30.xpm", {2880, 720, 165, 165}},
+    {"Picture12", u"jump1", {2345, 720, 165, 165}},
+    {"Picture14", u"jump10", {2525, 720, 165, 165}},
+    {"Picture15", u"jump20", {2705, 720, 165, 165}},
+    {"Picture16", u"jump30", {2880, 720, 165, 165}},
 };
 
 void place(QWidget& widget, const Place& p, double tpp)
@@ -120,7 +121,7 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
         // The designed size holds until the picture arrives; then the box fits it.
         place(*box, kJumps[i].place, tpp);
         box->setAutoSize(true);
-        box->setPicture(QImage(QLatin1String(kJumps[i].picture)));
+        box->setPicture(Picture(kJumps[i].picture));
         connect(box, &PictureBox::clicked, this, clicks[i]);
         *jumps[i] = box;
     }

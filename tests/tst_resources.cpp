@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QTest>
 
+#include "resources/pictures.h"
+
 class tst_resources final : public QObject {
     Q_OBJECT
 private slots:
@@ -20,17 +22,17 @@ void tst_resources::picture_data()
 
     const QColor yellow(255, 255, 0);
     const QColor none(Qt::transparent);
-    QTest::newRow("program icon 32") << "icon32.xpm" << QSize(32, 32) << none;
-    QTest::newRow("program icon 16") << "icon16.xpm" << QSize(16, 16) << none;
-    QTest::newRow("logo strip") << "logo.xpm" << QSize(11, 32) << QColor(0, 255, 0);
-    QTest::newRow("exit button") << "off.xpm" << QSize(16, 9) << yellow;
-    QTest::newRow("hide button") << "down.xpm" << QSize(13, 9) << yellow;
-    QTest::newRow("jump 1") << "jump1.xpm" << QSize(9, 9) << yellow;
-    QTest::newRow("jump 10") << "jump10.xpm" << QSize(9, 9) << yellow;
-    QTest::newRow("jump 20") << "jump20.xpm" << QSize(9, 9) << yellow;
-    QTest::newRow("jump 30") << "jump30.xpm" << QSize(9, 9) << yellow;
-    QTest::newRow("not executable") << "image2.xpm" << QSize(32, 32) << QColor(192, 192, 192);
-    QTest::newRow("other executable") << "image3.xpm" << QSize(32, 32) << QColor();
+    QTest::newRow("program icon 32") << "icon32" << QSize(32, 32) << none;
+    QTest::newRow("program icon 16") << "icon16" << QSize(16, 16) << none;
+    QTest::newRow("logo strip") << "logo" << QSize(11, 32) << QColor(0, 255, 0);
+    QTest::newRow("exit button") << "off" << QSize(16, 9) << yellow;
+    QTest::newRow("hide button") << "down" << QSize(13, 9) << yellow;
+    QTest::newRow("jump 1") << "jump1" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 10") << "jump10" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 20") << "jump20" << QSize(9, 9) << yellow;
+    QTest::newRow("jump 30") << "jump30" << QSize(9, 9) << yellow;
+    QTest::newRow("not executable") << "image2" << QSize(32, 32) << QColor(192, 192, 192);
+    QTest::newRow("other executable") << "image3" << QSize(32, 32) << QColor();
 }
 
 void tst_resources::picture()
@@ -39,7 +41,7 @@ void tst_resources::picture()
     QFETCH(QSize, size);
     QFETCH(QColor, ground);
 
-    const QImage image = QImage(":/" + name).convertToFormat(QImage::Format_ARGB32);
+    const QImage image = Picture(name).convertToFormat(QImage::Format_ARGB32);
     QVERIFY2(!image.isNull(), qPrintable(name));
     QCOMPARE(image.size(), size);
 
