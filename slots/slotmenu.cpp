@@ -3,6 +3,7 @@
 #include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
+#include "slots/rules.h"
 #include "slots/settingsstore.h"
 
 #include <QAction>
@@ -13,38 +14,10 @@ namespace {
 const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
 const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
 
-// True for a character that would break the line or reorder it when drawn:
-// C1 controls, line and paragraph separators, bidi embeddings, overrides and isolates.
-bool breaksLine(char16_t c)
-{
-    return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// A path as the text of a menu line, shown as stored: QAction reads "&" as the
-// access-key mark and a tab as the start of the shortcut column, so "&" is
-// doubled, C0 controls and DEL become their visible control pictures (a tab
-// shows as U+2409) and the other characters that would break or reorder the
-// line become U+FFFD.
-QString menuLineText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'&')
-            out += QStringLiteral("&&");
-        else if (c < 0x20)
-            out += QChar(char16_t(0x2400 + c));
-        else if (c == 0x7f)
-            out += QChar(char16_t(0x2421));
-        else if (breaksLine(c))
-            out += QChar(char16_t(0xfffd));
-        else
-            out += ch;
-    }
-    return out;
-}
+// A path as the text of a menu line: shown as text, which also keeps a tab from
+// opening QAction's shortcut column, and "&" doubled, as QAction reads it as the
+// access-key mark.
+QString menuLineText(const QString& text) { return PathAsText(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // Both pickers share the dialog's FileName: each starts from the last confirmed
 // choice of either. A cancel or a failing dialog gives "" and keeps FileName.

@@ -46,6 +46,8 @@ private slots:
     void pathIsPassedWhole();
     void emptySlotDoesNothing();
     void failedStartGivesSecondMessage();
+    void messagesShowThePathAsText_data();
+    void messagesShowThePathAsText();
     void pressedLookWhileRunning_data();
     void pressedLookWhileRunning();
     void otherButtonsDoNothingHere_data();
@@ -179,6 +181,44 @@ void tst_launch::failedStartGivesSecondMessage()
     m_strip->SlotButton_MouseDown(2, 1);
     QCOMPARE(m_platform->started.size(), 2);
     QCOMPARE(m_platform->messages.size(), 1);
+}
+
+void tst_launch::messagesShowThePathAsText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("startTried"); // and failing
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tab, refused") << QStringLiteral("/apps/a\tb.txt") << false
+                                  << kNotExecutable + QStringLiteral("/apps/a\u2409b.txt>");
+    QTest::newRow("newline, failed start")
+        << QStringLiteral("/apps/a\nb.exe") << true << kBadEntry + QStringLiteral("/apps/a\u240Ab.exe>");
+    QTest::newRow("carriage return, failed start")
+        << QStringLiteral("/apps/a\rb.EXE") << true << kBadEntry + QStringLiteral("/apps/a\u240Db.EXE>");
+    QTest::newRow("delete, refused") << QStringLiteral("/apps/a\u007Fb.Exe") << false
+                                     << kNotExecutable + QStringLiteral("/apps/a\u2421b.Exe>");
+    QTest::newRow("right-to-left override, failed start")
+        << QStringLiteral("/apps/\u202Etxt.exe") << true << kBadEntry + QStringLiteral("/apps/\uFFFDtxt.exe>");
+    QTest::newRow("line separator, refused")
+        << QStringLiteral("/apps/a\u2028b.lnk") << false << kNotExecutable + QStringLiteral("/apps/a\uFFFDb.lnk>");
+    QTest::newRow("ampersand and markup kept")
+        << QStringLiteral("/apps/R&D/<b>x</b>.exe") << true << kBadEntry + QStringLiteral("/apps/R&D/<b>x</b>.exe>");
+}
+
+// Only the text shown is mapped: the start gets the stored path.
+void tst_launch::messagesShowThePathAsText()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, startTried);
+    QFETCH(QString, message);
+    registerSlot(4, path);
+    m_platform->startResult = [](const QString&) { return false; };
+
+    m_strip->SlotButton_MouseDown(4, 1);
+
+    QCOMPARE(m_platform->messages, QStringList{message});
+    QCOMPARE(m_platform->started, startTried ? QStringList{path} : QStringList());
+    QCOMPARE(m_strip->CurrentPath, path);
+    QCOMPARE(m_store->FetchSetting(kAppNameUpper, kSection, SlotKey(4)), path);
 }
 
 void tst_launch::pressedLookWhileRunning_data()
