@@ -27,6 +27,9 @@ const QString kNewExe = QStringLiteral("/apps/new.exe");
 const QString kBat = QStringLiteral("/apps/run.bat");
 const QString kSource = QStringLiteral("/icons/source.ico");
 const QString kOther = QStringLiteral("/icons/other.ico");
+// As a slot state: slot 7 held kSeven and was drawn, then another running copy
+// of the bar removed it, so the position shows what the store no longer holds.
+const QString kRemovedElsewhere = QStringLiteral("<removed elsewhere>");
 
 // What a position can show: grey, a stock picture, or the icon of one file.
 QRgb lookColour(const QString& look)
@@ -194,14 +197,14 @@ private slots:
             << change << kBat << none << kOther << kBat << kOther << image3 << kIconFilter << none;
 
         QTest::newRow("restore icon on empty")
-            << back << none << none << none << none << none << grey << none << none;
+            << back << kRemovedElsewhere << none << none << none << none << grey << none << none;
         QTest::newRow("restore icon without icon source")
             << back << kSeven << none << none << kSeven << none << kSeven << none << none;
         QTest::newRow("restore icon")
             << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
 
         QTest::newRow("clear empty")
-            << erase << none << none << none << none << none << grey << none << none;
+            << erase << kRemovedElsewhere << none << none << none << none << grey << none << none;
         QTest::newRow("clear")
             << erase << kSeven << kSource << none << none << none << grey << none << none;
         QTest::newRow("clear a .bat")
@@ -219,7 +222,14 @@ private slots:
         QFETCH(QString, expLook);
         QFETCH(QString, expFilter);
         QFETCH(QString, expMessage);
-        Bar bar(slot, icon);
+        const bool removedElsewhere = slot == kRemovedElsewhere;
+        Bar bar(removedElsewhere ? kSeven : slot, icon);
+        if (removedElsewhere) {
+            QCOMPARE(bar.shown(2), lookColour(kSeven));
+            FakePlatform quiet;
+            SettingsStore other(quiet, bar.store->path());
+            QVERIFY(other.RemoveSetting(kAppNameUpper, kSection, SlotKey(7)));
+        }
         if (!pick.isEmpty())
             bar.answerPick(pick);
 
