@@ -1,6 +1,5 @@
 #include "slots/slotstrip.h"
 
-#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
@@ -45,6 +44,12 @@ void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramF
 
 void SlotStrip::PickIconFile() { PickedIconPath = pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
 
+// Every removal follows a read that found the key set, so a missing key is never removed.
+bool SlotStrip::removeIfSet(const QString& app, const QString& key)
+{
+    return m_store.FetchSetting(app, kSection, key).isEmpty() || m_store.RemoveSetting(app, kSection, key);
+}
+
 // A store call that returns false has told the user already; the command then
 // stops, and the position is redrawn only for what the store really holds.
 
@@ -55,8 +60,7 @@ void SlotStrip::menu_EDITER_Click()
     // A cancel leaves the slot, its icon source and its pictures as they were.
     if (CurrentPath.isEmpty())
         return;
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+    if (!removeIfSet(kAppName, IconKey(n)))
         return;
     if (!m_store.StoreSetting(kAppNameUpper, kSection, SlotKey(n), CurrentPath))
         return;
@@ -83,8 +87,7 @@ void SlotStrip::menu_change_Click()
 void SlotStrip::menu_iconback_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+    if (!removeIfSet(kAppName, IconKey(n)))
         return;
     CurrentPath = m_store.FetchSetting(kAppName, kSection, SlotKey(n));
     ShowSlotIcon();
@@ -93,15 +96,10 @@ void SlotStrip::menu_iconback_Click()
 void SlotStrip::menu_ERASE_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppNameUpper, kSection, SlotKey(n)))
+    if (!removeIfSet(kAppNameUpper, SlotKey(n)))
         return;
     // The slot is empty now; an icon source left behind by a failed removal shows
     // nothing and is dropped by the next register.
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty())
-        m_store.RemoveSetting(kAppName, kSection, IconKey(n));
-    if (PictureBox* button = buttonPicture(CurrentPosition))
-        button->clearPicture();
-    if (PictureBox* backing = backingPicture(CurrentPosition))
-        backing->clearPicture();
+    removeIfSet(kAppName, IconKey(n));
+    clearPosition();
 }
