@@ -153,8 +153,6 @@ class tst_qtplatform : public QObject {
 private slots:
     void initTestCase();
 
-    void caseBlindPattern_data();
-    void caseBlindPattern();
     void nameFilter_data();
     void nameFilter();
     void fileDialogListsEveryLetterCase_data();
@@ -198,35 +196,15 @@ private:
 
 void tst_qtplatform::initTestCase() { m_platform = std::make_unique<QtPlatform>(); }
 
-void tst_qtplatform::caseBlindPattern_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("lower ending") << "*.exe" << "*.[eE][xX][eE]";
-    QTest::newRow("upper ending") << "*.ICO" << "*.[iI][cC][oO]";
-    QTest::newRow("digits and wildcards kept") << "a?1*.b" << "[aA]?1*.[bB]";
-    QTest::newRow("non-ASCII letter") << QStringLiteral("*.é") << QStringLiteral("*.[éÉ]");
-    QTest::newRow("own class kept") << "*.[ch]" << "*.[ch]";
-    QTest::newRow("all files") << "*" << "*";
-}
-
-void tst_qtplatform::caseBlindPattern()
-{
-    QFETCH(QString, pattern);
-    QFETCH(QString, expected);
-    QCOMPARE(::caseBlindPattern(pattern), expected);
-}
-
 void tst_qtplatform::nameFilter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("program picker") << kProgramFilter
-                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.[eE][xX][eE] *.[cC][oO][mM] *.[bB][aA][tT] "
-                                       "*.[pP][iI][fF] *.[lL][nN][kK])";
-    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.[eE][xX][eE] *.[iI][cC][oO])";
+                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.exe *.com *.bat *.pif *.lnk)";
+    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.exe *.ico)";
     QTest::newRow("two entries") << "Programs|*.exe|All|*.*"
-                                 << "Programs (*.[eE][xX][eE]);;All (*.*)";
+                                 << "Programs (*.exe);;All (*.*)";
     QTest::newRow("empty") << "" << "";
 }
 
