@@ -301,7 +301,8 @@ void tst_settingsstore::removeSetting()
     SettingsStore store(platform, m_path);
     QVERIFY(store.StoreSetting(kAppName, kSection, IconKey(7), QStringLiteral("C:\\ICONS\\A.ICO")));
     QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(7), QStringLiteral("C:\\A.EXE")));
-    // Removed under the other form of the application name, as the editing commands do.
+    // Removed under the other form of the application name than it was saved
+    // with, the key in other letter cases: names compare without regard to case.
     QVERIFY(store.RemoveSetting(kAppNameUpper, kSection, QStringLiteral("icon7")));
     QVERIFY(store.FetchSetting(kAppName, kSection, IconKey(7)).isEmpty());
     QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(7)), QStringLiteral("C:\\A.EXE"));
