@@ -55,6 +55,8 @@ private slots:
     void slotIsOffsetPlusPosition_data();
     void slotIsOffsetPlusPosition();
     void releaseShowsButton();
+    void pressOnThePicture_data();
+    void pressOnThePicture();
 
 private:
     void registerSlot(int n, const QString& path)
@@ -340,6 +342,44 @@ void tst_launch::releaseShowsButton()
         m_strip->SlotButton_MouseUp(k);
         QVERIFY(m_strip->buttonPicture(k)->isVisible());
     }
+}
+
+void tst_launch::pressOnThePicture_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("left starts") << Qt::LeftButton << QStringList{QStringLiteral("startDetached /apps/seven.exe")};
+    QTest::newRow("right opens the slot menu") << Qt::RightButton << QStringList{QStringLiteral("popupMenu 編集")};
+    QTest::newRow("middle does nothing") << Qt::MiddleButton << QStringList();
+}
+
+// A click on the button picture itself, as the user makes it: position 2 at
+// offset 5 is slot 7, and a left press shows the pressed look while it starts.
+void tst_launch::pressOnThePicture()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QStringList, calls);
+    m_strip->HScroll1->setValue(5);
+    registerSlot(6, QStringLiteral("/apps/six.exe"));
+    registerSlot(7, QStringLiteral("/apps/seven.exe"));
+    registerSlot(8, QStringLiteral("/apps/eight.exe"));
+    PictureBox* picture = m_strip->buttonPicture(2);
+    PictureBox* backing = m_strip->backingPicture(2);
+    QStringList looks;
+    m_platform->startResult = [&](const QString&) {
+        looks << QStringLiteral("button %1 backing %2")
+                     .arg(picture->isVisible() ? "shown" : "hidden", backing->isVisible() ? "shown" : "hidden");
+        return true;
+    };
+    m_platform->calls.clear();
+
+    QTest::mouseClick(picture, button);
+
+    QCOMPARE(m_platform->calls, calls);
+    QCOMPARE(looks,
+             button == Qt::LeftButton ? QStringList{QStringLiteral("button hidden backing shown")} : QStringList());
+    QVERIFY(picture->isVisible());
+    QCOMPARE(m_platform->messages, QStringList());
 }
 
 QTEST_MAIN(tst_launch)
