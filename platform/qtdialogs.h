@@ -14,12 +14,8 @@ class QWidget;
 // text as plain text, never interpreted.
 std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent);
 
-// A pattern that matches without regard to letter case, as file patterns do on
-// Windows: "*.exe" becomes "*.[eE][xX][eE]". A pattern with classes of its own is kept.
-QString caseBlindPattern(const QString& pattern);
-
 // A filter in the "description|pattern;pattern" form (pairs may repeat) in Qt's
-// "description (pattern pattern)" form, ";;" between entries, patterns case-blind.
+// "description (pattern pattern)" form, ";;" between entries.
 QString qtNameFilter(const QString& filter);
 
 // The open-file dialog for one existing file, with the filter's entries, starting

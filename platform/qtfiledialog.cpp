@@ -6,27 +6,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-QString caseBlindPattern(const QString& pattern)
-{
-    // A pattern that spells out its own [...] classes is taken as meant.
-    if (pattern.contains(QLatin1Char('[')))
-        return pattern;
-    QString result;
-    for (const QChar c : pattern) {
-        const QChar lower = c.toLower();
-        const QChar upper = c.toUpper();
-        if (lower == upper) {
-            result += c;
-        } else {
-            result += QLatin1Char('[');
-            result += lower;
-            result += upper;
-            result += QLatin1Char(']');
-        }
-    }
-    return result;
-}
-
 QString qtNameFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -34,7 +13,7 @@ QString qtNameFilter(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << caseBlindPattern(pattern.trimmed());
+            patterns << pattern.trimmed();
         entries << parts.at(i) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return entries.join(QLatin1String(";;"));
@@ -48,8 +27,9 @@ std::unique_ptr<QFileDialog> newOpenFileDialog(const QString& filter, const QStr
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    // The list shows the description alone; the case-blind patterns stay behind it.
+    // The list shows the description alone; the patterns stay behind it.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
+    // Qt's dialog matches patterns without regard to case, so *.exe lists TOOL.EXE too, as on Windows.
     if (const QString nameFilter = qtNameFilter(filter); !nameFilter.isEmpty())
         dialog->setNameFilter(nameFilter);
     if (!startPath.isEmpty()) {

@@ -7,6 +7,42 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The first bytes of a regular file, for the "MZ" of a Windows or DOS program;
+// nullopt for anything else. Opening a named pipe to read would wait for a
+// writer on the bar's thread, so only a regular file is opened, without
+// blocking, and checked again once open in case it was replaced in between.
+std::optional<QByteArray> regularFileHead(const QFileInfo& file)
+{
+    if (!file.isFile())
+        return std::nullopt;
+    const int fd
+        = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> head;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char bytes[2] = {};
+        ssize_t got = 0;
+        do
+            got = ::pread(fd, bytes, sizeof bytes, 0);
+        while (got < 0 && errno == EINTR);
+        if (got >= 0)
+            head = QByteArray(bytes, int(got));
+    }
+    ::close(fd);
+    return head;
+}
+
+} // namespace
+
 std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
 {
     if (path.isEmpty())
@@ -16,9 +52,9 @@ std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
     const QFileInfo file(QFileInfo(path).absoluteFilePath());
     const QString absolute = file.absoluteFilePath();
 
-    QFile bytes(absolute);
-    const bool readable = bytes.open(QIODevice::ReadOnly);
-    const bool dosProgram = readable && bytes.read(2) == "MZ";
+    const std::optional<QByteArray> head = regularFileHead(file);
+    const bool readable = head.has_value();
+    const bool dosProgram = readable && *head == "MZ";
     const QString suffix = file.suffix();
     const bool dosScript = suffix.compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0
         || suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0;

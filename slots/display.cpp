@@ -20,12 +20,6 @@ void showPicture(PictureBox& button, PictureBox& backing, const QImage& picture)
     backing.setPicture(picture);
 }
 
-void clearBoth(PictureBox& button, PictureBox& backing)
-{
-    button.clearPicture();
-    backing.clearPicture();
-}
-
 } // namespace
 
 void SlotStrip::ShowSlotIcon()
@@ -40,7 +34,7 @@ void SlotStrip::ShowSlotIcon()
         showPicture(*button, *backing, Image3);
         return;
     case SlotLook::Empty:
-        clearBoth(*button, *backing);
+        clearPosition();
         return;
     case SlotLook::StockFile:
         showPicture(*button, *backing, Image2);
@@ -49,8 +43,7 @@ void SlotStrip::ShowSlotIcon()
         break;
     }
 
-    const int n = HScroll1->value() + CurrentPosition;
-    const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(n));
+    const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(slotAt(CurrentPosition)));
     const QString iconSource = source.isEmpty() ? CurrentPath : source;
 
     // Ask for the icon in device pixels, so that it stays sharp on a screen
@@ -62,7 +55,7 @@ void SlotStrip::ShowSlotIcon()
 
     // A position only ever shows the slot now there: no icon leaves it grey
     // rather than with whatever was shown before.
-    clearBoth(*button, *backing);
+    clearPosition();
     if (icon.isNull())
         return;
     // Drawn at the design's icon size whatever size the file offered, as the
@@ -84,8 +77,15 @@ void SlotStrip::RefreshSlot()
         ShowSlotIcon();
         return;
     }
+    clearPosition();
+}
+
+void SlotStrip::clearPosition()
+{
     PictureBox* button = buttonPicture(CurrentPosition);
     PictureBox* backing = backingPicture(CurrentPosition);
-    if (button && backing)
-        clearBoth(*button, *backing);
+    if (!button || !backing)
+        return;
+    button->clearPicture();
+    backing->clearPicture();
 }

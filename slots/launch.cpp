@@ -36,10 +36,11 @@ void SlotStrip::RunEntry()
     if (CurrentPath.isEmpty())
         return;
     if (!IsStartable(CurrentPath)) {
-        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + CurrentPath + QLatin1Char('>'));
+        m_platform.messageBox(
+            QStringLiteral("実行可能ファイルではありません<") + PathAsText(CurrentPath) + QLatin1Char('>'));
         return;
     }
     if (!m_platform.startDetached(CurrentPath))
-        m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<") + CurrentPath +
-                              QLatin1Char('>'));
+        m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
+            + PathAsText(CurrentPath) + QLatin1Char('>'));
 }

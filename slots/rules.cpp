@@ -27,7 +27,32 @@ int64_t roundToLong(double x)
                               double(std::numeric_limits<int32_t>::max())));
 }
 
+// True for a character that would break the line or reorder it when drawn.
+bool breaksLine(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
+
+QString PathAsText(QStringView path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (const QChar ch : path) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20)
+            out += QChar(char16_t(0x2400 + c));
+        else if (c == 0x7f)
+            out += QChar(char16_t(0x2421));
+        else if (breaksLine(c))
+            out += QChar(char16_t(0xfffd));
+        else
+            out += ch;
+    }
+    return out;
+}
 
 QStringView LastThree(QStringView path) { return path.size() <= 3 ? path : path.right(3); }
 

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <optional>
 
 // The last three characters of a path, or the whole text when shorter.
 QStringView LastThree(QStringView path);
+
+// A path as text to show, drawn the way it is stored: C0 controls and DEL become
+// their visible control pictures (a tab shows as U+2409), and C1 controls, line
+// and paragraph separators and the bidi embeddings, overrides and isolates,
+// which would break the line or reorder it, become U+FFFD.
+QString PathAsText(QStringView path);
 
 // What a display position shows for a slot's path.
 enum class SlotLook {

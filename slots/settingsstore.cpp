@@ -1,6 +1,7 @@
 #include "slots/settingsstore.h"
 
 #include "platform/platform.h"
+#include "slots/rules.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -30,7 +31,7 @@ const QByteArray kSqliteMagic("SQLite format 3\0", 16);
 
 QString withPath(const char* text, const QString& path)
 {
-    return QString::fromUtf8(text) + QLatin1Char('<') + QDir::toNativeSeparators(path) + QLatin1Char('>');
+    return QString::fromUtf8(text) + QLatin1Char('<') + PathAsText(QDir::toNativeSeparators(path)) + QLatin1Char('>');
 }
 
 QString openFailed(const QString& path)

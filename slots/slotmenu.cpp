@@ -1,8 +1,8 @@
 #include "slots/slotstrip.h"
 
-#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
+#include "slots/rules.h"
 #include "slots/settingsstore.h"
 
 #include <QAction>
@@ -13,38 +13,10 @@ namespace {
 const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
 const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
 
-// True for a character that would break the line or reorder it when drawn:
-// C1 controls, line and paragraph separators, bidi embeddings, overrides and isolates.
-bool breaksLine(char16_t c)
-{
-    return (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-// A path as the text of a menu line, shown as stored: QAction reads "&" as the
-// access-key mark and a tab as the start of the shortcut column, so "&" is
-// doubled, C0 controls and DEL become their visible control pictures (a tab
-// shows as U+2409) and the other characters that would break or reorder the
-// line become U+FFFD.
-QString menuLineText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u'&')
-            out += QStringLiteral("&&");
-        else if (c < 0x20)
-            out += QChar(char16_t(0x2400 + c));
-        else if (c == 0x7f)
-            out += QChar(char16_t(0x2421));
-        else if (breaksLine(c))
-            out += QChar(char16_t(0xfffd));
-        else
-            out += ch;
-    }
-    return out;
-}
+// A path as the text of a menu line: shown as text, which also keeps a tab from
+// opening QAction's shortcut column, and "&" doubled, as QAction reads it as the
+// access-key mark.
+QString menuLineText(const QString& text) { return PathAsText(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 // Both pickers share the dialog's FileName: each starts from the last confirmed
 // choice of either. A cancel or a failing dialog gives "" and keeps FileName.
@@ -72,6 +44,12 @@ void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramF
 
 void SlotStrip::PickIconFile() { PickedIconPath = pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
 
+// Every removal follows a read that found the key set, so a missing key is never removed.
+bool SlotStrip::removeIfSet(const QString& app, const QString& key)
+{
+    return m_store.FetchSetting(app, kSection, key).isEmpty() || m_store.RemoveSetting(app, kSection, key);
+}
+
 // A store call that returns false has told the user already; the command then
 // stops, and the position is redrawn only for what the store really holds.
 
@@ -82,8 +60,7 @@ void SlotStrip::menu_EDITER_Click()
     // A cancel leaves the slot, its icon source and its pictures as they were.
     if (CurrentPath.isEmpty())
         return;
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+    if (!removeIfSet(kAppName, IconKey(n)))
         return;
     if (!m_store.StoreSetting(kAppNameUpper, kSection, SlotKey(n), CurrentPath))
         return;
@@ -110,8 +87,7 @@ void SlotStrip::menu_change_Click()
 void SlotStrip::menu_iconback_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppName, kSection, IconKey(n)))
+    if (!removeIfSet(kAppName, IconKey(n)))
         return;
     CurrentPath = m_store.FetchSetting(kAppName, kSection, SlotKey(n));
     ShowSlotIcon();
@@ -120,15 +96,10 @@ void SlotStrip::menu_iconback_Click()
 void SlotStrip::menu_ERASE_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n)).isEmpty() &&
-        !m_store.RemoveSetting(kAppNameUpper, kSection, SlotKey(n)))
+    if (!removeIfSet(kAppNameUpper, SlotKey(n)))
         return;
     // The slot is empty now; an icon source left behind by a failed removal shows
     // nothing and is dropped by the next register.
-    if (!m_store.FetchSetting(kAppName, kSection, IconKey(n)).isEmpty())
-        m_store.RemoveSetting(kAppName, kSection, IconKey(n));
-    if (PictureBox* button = buttonPicture(CurrentPosition))
-        button->clearPicture();
-    if (PictureBox* backing = backingPicture(CurrentPosition))
-        backing->clearPicture();
+    removeIfSet(kAppName, IconKey(n));
+    clearPosition();
 }

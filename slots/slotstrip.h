@@ -92,6 +92,10 @@ private:
     void openSlotMenu(int k);
     // The slot shown at display position k now.
     int slotAt(int k) const;
+    // Clears the button picture, then the backing picture, of CurrentPosition.
+    void clearPosition();
+    // Removes the key when it reads non-empty; false when that removal failed.
+    bool removeIfSet(const QString& app, const QString& key);
 
     SettingsStore& m_store;
     Platform& m_platform;

@@ -415,13 +415,18 @@ private slots:
         QTest::newRow("folder") << "folder" << QByteArray() << false;
         QTest::newRow("unreadable") << "unreadable" << m_ico << false;
         QTest::newRow("named pipe") << "fifo" << QByteArray() << false;
+        // Files of the system that never end or cannot be read in order: a kind
+        // starting with "/" is the path itself.
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << false;
+        QTest::newRow("memory of this process") << "/proc/self/mem" << QByteArray() << false;
     }
     void noIcon()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, readerFindsAnImage);
-        QString path = m_dir.filePath(QStringLiteral("none%1").arg(++m_files));
+        QString path
+            = kind.startsWith(QLatin1Char('/')) ? kind : m_dir.filePath(QStringLiteral("none%1").arg(++m_files));
         if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
             QVERIFY(writeFile(path, bytes));
         if (kind == QLatin1String("folder"))

@@ -46,6 +46,8 @@ private slots:
     void pathIsPassedWhole();
     void emptySlotDoesNothing();
     void failedStartGivesSecondMessage();
+    void messagesShowThePathAsText_data();
+    void messagesShowThePathAsText();
     void pressedLookWhileRunning_data();
     void pressedLookWhileRunning();
     void otherButtonsDoNothingHere_data();
@@ -53,6 +55,8 @@ private slots:
     void slotIsOffsetPlusPosition_data();
     void slotIsOffsetPlusPosition();
     void releaseShowsButton();
+    void pressOnThePicture_data();
+    void pressOnThePicture();
 
 private:
     void registerSlot(int n, const QString& path)
@@ -181,6 +185,44 @@ void tst_launch::failedStartGivesSecondMessage()
     QCOMPARE(m_platform->messages.size(), 1);
 }
 
+void tst_launch::messagesShowThePathAsText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("startTried"); // and failing
+    QTest::addColumn<QString>("message");
+    QTest::newRow("tab, refused") << QStringLiteral("/apps/a\tb.txt") << false
+                                  << kNotExecutable + QStringLiteral("/apps/a\u2409b.txt>");
+    QTest::newRow("newline, failed start")
+        << QStringLiteral("/apps/a\nb.exe") << true << kBadEntry + QStringLiteral("/apps/a\u240Ab.exe>");
+    QTest::newRow("carriage return, failed start")
+        << QStringLiteral("/apps/a\rb.EXE") << true << kBadEntry + QStringLiteral("/apps/a\u240Db.EXE>");
+    QTest::newRow("delete, refused") << QStringLiteral("/apps/a\u007Fb.Exe") << false
+                                     << kNotExecutable + QStringLiteral("/apps/a\u2421b.Exe>");
+    QTest::newRow("right-to-left override, failed start")
+        << QStringLiteral("/apps/\u202Etxt.exe") << true << kBadEntry + QStringLiteral("/apps/\uFFFDtxt.exe>");
+    QTest::newRow("line separator, refused")
+        << QStringLiteral("/apps/a\u2028b.lnk") << false << kNotExecutable + QStringLiteral("/apps/a\uFFFDb.lnk>");
+    QTest::newRow("ampersand and markup kept")
+        << QStringLiteral("/apps/R&D/<b>x</b>.exe") << true << kBadEntry + QStringLiteral("/apps/R&D/<b>x</b>.exe>");
+}
+
+// Only the text shown is mapped: the start gets the stored path.
+void tst_launch::messagesShowThePathAsText()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, startTried);
+    QFETCH(QString, message);
+    registerSlot(4, path);
+    m_platform->startResult = [](const QString&) { return false; };
+
+    m_strip->SlotButton_MouseDown(4, 1);
+
+    QCOMPARE(m_platform->messages, QStringList{message});
+    QCOMPARE(m_platform->started, startTried ? QStringList{path} : QStringList());
+    QCOMPARE(m_strip->CurrentPath, path);
+    QCOMPARE(m_store->FetchSetting(kAppNameUpper, kSection, SlotKey(4)), path);
+}
+
 void tst_launch::pressedLookWhileRunning_data()
 {
     QTest::addColumn<QString>("path");
@@ -300,6 +342,44 @@ void tst_launch::releaseShowsButton()
         m_strip->SlotButton_MouseUp(k);
         QVERIFY(m_strip->buttonPicture(k)->isVisible());
     }
+}
+
+void tst_launch::pressOnThePicture_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("left starts") << Qt::LeftButton << QStringList{QStringLiteral("startDetached /apps/seven.exe")};
+    QTest::newRow("right opens the slot menu") << Qt::RightButton << QStringList{QStringLiteral("popupMenu 編集")};
+    QTest::newRow("middle does nothing") << Qt::MiddleButton << QStringList();
+}
+
+// A click on the button picture itself, as the user makes it: position 2 at
+// offset 5 is slot 7, and a left press shows the pressed look while it starts.
+void tst_launch::pressOnThePicture()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QStringList, calls);
+    m_strip->HScroll1->setValue(5);
+    registerSlot(6, QStringLiteral("/apps/six.exe"));
+    registerSlot(7, QStringLiteral("/apps/seven.exe"));
+    registerSlot(8, QStringLiteral("/apps/eight.exe"));
+    PictureBox* picture = m_strip->buttonPicture(2);
+    PictureBox* backing = m_strip->backingPicture(2);
+    QStringList looks;
+    m_platform->startResult = [&](const QString&) {
+        looks << QStringLiteral("button %1 backing %2")
+                     .arg(picture->isVisible() ? "shown" : "hidden", backing->isVisible() ? "shown" : "hidden");
+        return true;
+    };
+    m_platform->calls.clear();
+
+    QTest::mouseClick(picture, button);
+
+    QCOMPARE(m_platform->calls, calls);
+    QCOMPARE(looks,
+             button == Qt::LeftButton ? QStringList{QStringLiteral("button hidden backing shown")} : QStringList());
+    QVERIFY(picture->isVisible());
+    QCOMPARE(m_platform->messages, QStringList());
 }
 
 QTEST_MAIN(tst_launch)

@@ -19,7 +19,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +71,45 @@ QStringList zombieChildren()
     return zombies;
 }
 
+// Watches a named pipe and lets go of anyone who waits in open() to read it,
+// by opening the writing end for a moment, so that a test which opens the pipe
+// fails instead of hanging; readerWaited() says whether that was needed.
+class PipeWatch final {
+public:
+    explicit PipeWatch(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+    bool readerWaited() const { return m_waited; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            // Without a reader a non-blocking open for writing fails at once.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_waited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_waited = false;
+    std::thread m_thread;
+};
+
 // A window that counts the closes that reach it.
 class CloseCounter final : public QWidget {
 public:
@@ -109,8 +153,6 @@ class tst_qtplatform : public QObject {
 private slots:
     void initTestCase();
 
-    void caseBlindPattern_data();
-    void caseBlindPattern();
     void nameFilter_data();
     void nameFilter();
     void fileDialogListsEveryLetterCase_data();
@@ -123,6 +165,8 @@ private slots:
     void launchPlan_data();
     void launchPlan();
     void launchPlanOfRelativeNameIsAbsolute();
+    void namedPipeIsNeverRead_data();
+    void namedPipeIsNeverRead();
     void startRunsExactlyThatFile_data();
     void startRunsExactlyThatFile();
     void startThroughWine_data();
@@ -152,35 +196,15 @@ private:
 
 void tst_qtplatform::initTestCase() { m_platform = std::make_unique<QtPlatform>(); }
 
-void tst_qtplatform::caseBlindPattern_data()
-{
-    QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("lower ending") << "*.exe" << "*.[eE][xX][eE]";
-    QTest::newRow("upper ending") << "*.ICO" << "*.[iI][cC][oO]";
-    QTest::newRow("digits and wildcards kept") << "a?1*.b" << "[aA]?1*.[bB]";
-    QTest::newRow("non-ASCII letter") << QStringLiteral("*.é") << QStringLiteral("*.[éÉ]");
-    QTest::newRow("own class kept") << "*.[ch]" << "*.[ch]";
-    QTest::newRow("all files") << "*" << "*";
-}
-
-void tst_qtplatform::caseBlindPattern()
-{
-    QFETCH(QString, pattern);
-    QFETCH(QString, expected);
-    QCOMPARE(::caseBlindPattern(pattern), expected);
-}
-
 void tst_qtplatform::nameFilter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("program picker") << kProgramFilter
-                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.[eE][xX][eE] *.[cC][oO][mM] *.[bB][aA][tT] "
-                                       "*.[pP][iI][fF] *.[lL][nN][kK])";
-    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.[eE][xX][eE] *.[iI][cC][oO])";
+                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.exe *.com *.bat *.pif *.lnk)";
+    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.exe *.ico)";
     QTest::newRow("two entries") << "Programs|*.exe|All|*.*"
-                                 << "Programs (*.[eE][xX][eE]);;All (*.*)";
+                                 << "Programs (*.exe);;All (*.*)";
     QTest::newRow("empty") << "" << "";
 }
 
@@ -337,6 +361,47 @@ void tst_qtplatform::launchPlanOfRelativeNameIsAbsolute()
     QCOMPARE(direct->program, here + QStringLiteral("/-v.exe"));
     QCOMPARE(wine->arguments, QStringList{here + QStringLiteral("/-x.bat")});
     QVERIFY(!planLaunch(QString(), QStringLiteral("/usr/bin/wine")));
+}
+
+void tst_qtplatform::namedPipeIsNeverRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("wine");
+    QTest::addColumn<bool>("direct"); // else no plan at all
+    const QString wine = QStringLiteral("/opt/wine/bin/wine");
+    QTest::newRow("named exe") << "pipe.exe" << false << wine << true;
+    QTest::newRow("named exe, with execute bit") << "pipe.EXE" << true << wine << true;
+    QTest::newRow("named bat") << "pipe.bat" << false << wine << false;
+    QTest::newRow("named bat, without wine") << "pipe.BAT" << false << "" << false;
+}
+
+// Opening a named pipe to read waits for a writer, which would hang the bar:
+// it is never read, exec refuses it, and the start fails.
+void tst_qtplatform::namedPipeIsNeverRead()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, executable);
+    QFETCH(QString, wine);
+    QFETCH(bool, direct);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), executable ? 0700 : 0600), 0);
+    PipeWatch watch(path);
+
+    const std::optional<LaunchPlan> plan = planLaunch(path, wine);
+    QCOMPARE(plan.has_value(), direct);
+    if (plan) {
+        QCOMPARE(plan->program, path);
+        QCOMPARE(plan->arguments, QStringList());
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()));
+    const bool started = m_platform->startDetached(path);
+    qputenv("PATH", oldPath);
+    QVERIFY(!started);
+    QVERIFY(!watch.readerWaited());
 }
 
 void tst_qtplatform::startRunsExactlyThatFile_data()

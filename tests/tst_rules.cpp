@@ -18,6 +18,8 @@ constexpr int kNoSlot = -1; // the jump has no such slot: beep and the message
 class tst_rules : public QObject {
     Q_OBJECT
 private slots:
+    void pathAsText_data();
+    void pathAsText();
     void lastThree_data();
     void lastThree();
     void displayCase_data();
@@ -36,6 +38,46 @@ private slots:
     void trayDispatch_data();
     void trayDispatch();
 };
+
+void tst_rules::pathAsText_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "C:\\TOOLS\\EDIT.EXE" << "C:\\TOOLS\\EDIT.EXE";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("blanks, quotes, shell and markup characters")
+        << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe" << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe";
+    QTest::newRow("ampersand kept") << "/R&D/x.exe" << "/R&D/x.exe";
+    QTest::newRow("Japanese, half-width katakana included")
+        << QStringLiteral("C:\\ﾂｰﾙ\\編集.exe") << QStringLiteral("C:\\ﾂｰﾙ\\編集.exe");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\u2409b");
+    QTest::newRow("newline") << QStringLiteral("a\nb") << QStringLiteral("a\u240Ab");
+    QTest::newRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("a\u240Db");
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QStringLiteral("a\u2400b");
+    QTest::newRow("last C0 control") << QStringLiteral("a\u001Fb") << QStringLiteral("a\u241Fb");
+    QTest::newRow("blank is no control") << QStringLiteral("a b") << QStringLiteral("a b");
+    QTest::newRow("delete") << QStringLiteral("a\u007Fb") << QStringLiteral("a\u2421b");
+    QTest::newRow("first C1 control") << QStringLiteral("a\u0080b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("next line (C1)") << QStringLiteral("a\u0085b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("last C1 control") << QStringLiteral("a\u009Fb") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("no-break space kept") << QStringLiteral("a\u00A0b") << QStringLiteral("a\u00A0b");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("left-to-right embedding") << QStringLiteral("a\u202Ab") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("right-to-left override") << QStringLiteral("/x\u202Eexe.txt") << QStringLiteral("/x\uFFFDexe.txt");
+    QTest::newRow("narrow no-break space kept") << QStringLiteral("a\u202Fb") << QStringLiteral("a\u202Fb");
+    QTest::newRow("left-to-right isolate") << QStringLiteral("a\u2066b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069b") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("inhibit symmetric swapping kept") << QStringLiteral("a\u206Ab") << QStringLiteral("a\u206Ab");
+    QTest::newRow("several in a row") << QStringLiteral("\t\n\u202E") << QStringLiteral("\u2409\u240A\uFFFD");
+}
+
+void tst_rules::pathAsText()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    QCOMPARE(PathAsText(path), shown);
+}
 
 void tst_rules::lastThree_data()
 {

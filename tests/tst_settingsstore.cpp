@@ -158,6 +158,8 @@ private slots:
     void defaultPath();
     void unusableStore_data();
     void unusableStore();
+    void messageShowsThePathAsText_data();
+    void messageShowsThePathAsText();
     void failedWritesAreReported();
     void fullDiskOnSave();
     void fullDiskOnFirstStart();
@@ -299,7 +301,8 @@ void tst_settingsstore::removeSetting()
     SettingsStore store(platform, m_path);
     QVERIFY(store.StoreSetting(kAppName, kSection, IconKey(7), QStringLiteral("C:\\ICONS\\A.ICO")));
     QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(7), QStringLiteral("C:\\A.EXE")));
-    // Removed under the other form of the application name, as the editing commands do.
+    // Removed under the other form of the application name than it was saved
+    // with, the key in other letter cases: names compare without regard to case.
     QVERIFY(store.RemoveSetting(kAppNameUpper, kSection, QStringLiteral("icon7")));
     QVERIFY(store.FetchSetting(kAppName, kSection, IconKey(7)).isEmpty());
     QCOMPARE(store.FetchSetting(kAppName, kSection, SlotKey(7)), QStringLiteral("C:\\A.EXE"));
@@ -505,6 +508,37 @@ void tst_settingsstore::unusableStore()
         QCOMPARE(after.lastModified(), before.lastModified());
     }
     QCOMPARE(siblings(path), around);
+}
+
+void tst_settingsstore::messageShowsThePathAsText_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\u2409b");
+    QTest::newRow("newline") << QStringLiteral("a\nb") << QStringLiteral("a\u240Ab");
+    QTest::newRow("escape") << QStringLiteral("a\u001B[31mb") << QStringLiteral("a\u241B[31mb");
+    QTest::newRow("right-to-left override") << QStringLiteral("a\u202Eb") << QStringLiteral("a\uFFFDb");
+    QTest::newRow("japanese kept") << QStringLiteral("設定 ﾌｫﾙﾀﾞ") << QStringLiteral("設定 ﾌｫﾙﾀﾞ");
+}
+
+// The store's path is shown in a message as text: no character of it changes
+// how the line is drawn.
+void tst_settingsstore::messageShowsThePathAsText()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    const QString path = m_dir->filePath(folder + QStringLiteral("/settings.sqlite3"));
+    // A folder in the file's place: the store cannot be opened and says where.
+    QVERIFY(QDir().mkpath(path));
+
+    FakePlatform platform;
+    SettingsStore store(platform, path);
+
+    QVERIFY(!store.isOpen());
+    QCOMPARE(store.path(), path);
+    QCOMPARE(platform.messages,
+             QStringList(QStringLiteral("設定ファイルが開けません。設定は読み込まれず、変更も保存されません。確認して下さい<")
+                         + m_dir->filePath(shown + QStringLiteral("/settings.sqlite3")) + QLatin1Char('>')));
 }
 
 void tst_settingsstore::failedWritesAreReported()

@@ -27,6 +27,9 @@ const QString kNewExe = QStringLiteral("/apps/new.exe");
 const QString kBat = QStringLiteral("/apps/run.bat");
 const QString kSource = QStringLiteral("/icons/source.ico");
 const QString kOther = QStringLiteral("/icons/other.ico");
+// As a slot state: slot 7 held kSeven and was drawn, then another running copy
+// of the bar removed it, so the position shows what the store no longer holds.
+const QString kRemovedElsewhere = QStringLiteral("<removed elsewhere>");
 
 // What a position can show: grey, a stock picture, or the icon of one file.
 QRgb lookColour(const QString& look)
@@ -64,6 +67,48 @@ QString drawnLabel(const QString& text)
     }
     return out;
 }
+
+// Every change to the settings table of a store file, in order, as triggers log
+// it whichever connection makes the change: "store <key>" or "remove <key>".
+class StoreLog final {
+public:
+    explicit StoreLog(const QString& path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(m_db, 5000);
+        m_ok = sqlite3_exec(m_db,
+                            "CREATE TABLE log (seq INTEGER PRIMARY KEY, entry TEXT NOT NULL);"
+                            "CREATE TRIGGER log_insert AFTER INSERT ON settings BEGIN"
+                            " INSERT INTO log (entry) VALUES ('store ' || NEW.key); END;"
+                            "CREATE TRIGGER log_update AFTER UPDATE ON settings BEGIN"
+                            " INSERT INTO log (entry) VALUES ('store ' || NEW.key); END;"
+                            "CREATE TRIGGER log_delete AFTER DELETE ON settings BEGIN"
+                            " INSERT INTO log (entry) VALUES ('remove ' || OLD.key); END;",
+                            nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    }
+    ~StoreLog() { sqlite3_close(m_db); }
+    StoreLog(const StoreLog&) = delete;
+    StoreLog& operator=(const StoreLog&) = delete;
+
+    bool ok() const { return m_ok; }
+    QStringList entries() const
+    {
+        QStringList out;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT entry FROM log ORDER BY seq", -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -194,14 +239,14 @@ private slots:
             << change << kBat << none << kOther << kBat << kOther << image3 << kIconFilter << none;
 
         QTest::newRow("restore icon on empty")
-            << back << none << none << none << none << none << grey << none << none;
+            << back << kRemovedElsewhere << none << none << none << none << grey << none << none;
         QTest::newRow("restore icon without icon source")
             << back << kSeven << none << none << kSeven << none << kSeven << none << none;
         QTest::newRow("restore icon")
             << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
 
         QTest::newRow("clear empty")
-            << erase << none << none << none << none << none << grey << none << none;
+            << erase << kRemovedElsewhere << none << none << none << none << grey << none << none;
         QTest::newRow("clear")
             << erase << kSeven << kSource << none << none << none << grey << none << none;
         QTest::newRow("clear a .bat")
@@ -219,7 +264,14 @@ private slots:
         QFETCH(QString, expLook);
         QFETCH(QString, expFilter);
         QFETCH(QString, expMessage);
-        Bar bar(slot, icon);
+        const bool removedElsewhere = slot == kRemovedElsewhere;
+        Bar bar(removedElsewhere ? kSeven : slot, icon);
+        if (removedElsewhere) {
+            QCOMPARE(bar.shown(2), lookColour(kSeven));
+            FakePlatform quiet;
+            SettingsStore other(quiet, bar.store->path());
+            QVERIFY(other.RemoveSetting(kAppNameUpper, kSection, SlotKey(7)));
+        }
         if (!pick.isEmpty())
             bar.answerPick(pick);
 
@@ -235,6 +287,68 @@ private slots:
         QVERIFY(bar.platform.pickedFiles.empty());
         QCOMPARE(bar.strip->HScroll1->value(), 5);
         bar.verifyNeighboursUntouched();
+    }
+
+    // The store operations of each command on slot 7, in their order. A key that
+    // reads empty is never removed: "" below is a key holding the empty text,
+    // as a store edited by hand may.
+    void storeOperations_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("slot"); // null: no key
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QStringList>("operations");
+
+        const QString reg = QStringLiteral("編集");
+        const QString change = QStringLiteral("アイコンの変更");
+        const QString back = QStringLiteral("元のアイコンに戻す");
+        const QString erase = QStringLiteral("削除");
+        const QString none;
+        const QString empty = QStringLiteral("");
+        using L = QStringList;
+
+        QTest::newRow("register") << reg << kSeven << kSource << kNewExe << L{"remove Icon7", "store 7"};
+        QTest::newRow("register on empty") << reg << none << none << kNewExe << L{"store 7"};
+        QTest::newRow("register, icon key empty") << reg << kSeven << empty << kNewExe << L{"store 7"};
+        QTest::newRow("register cancelled") << reg << kSeven << kSource << kCancel << L{};
+
+        QTest::newRow("clear") << erase << kSeven << kSource << none << L{"remove 7", "remove Icon7"};
+        QTest::newRow("clear without icon source") << erase << kSeven << none << none << L{"remove 7"};
+        QTest::newRow("clear, slot key empty") << erase << empty << kSource << none << L{"remove Icon7"};
+        QTest::newRow("clear, both keys empty") << erase << empty << empty << none << L{};
+
+        QTest::newRow("restore icon") << back << kSeven << kSource << none << L{"remove Icon7"};
+        QTest::newRow("restore icon without icon source") << back << kSeven << none << none << L{};
+        QTest::newRow("restore icon, icon key empty") << back << kSeven << empty << none << L{};
+
+        QTest::newRow("change icon") << change << kSeven << none << kOther << L{"store Icon7"};
+        QTest::newRow("change icon over an icon source") << change << kSeven << kSource << kOther << L{"store Icon7"};
+        QTest::newRow("change icon cancelled") << change << kSeven << kSource << kCancel << L{};
+        QTest::newRow("change icon, slot key empty") << change << empty << kSource << none << L{};
+    }
+
+    void storeOperations()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, slot);
+        QFETCH(QString, icon);
+        QFETCH(QString, pick);
+        QFETCH(QStringList, operations);
+        Bar bar(slot, icon);
+        if (!slot.isNull() && slot.isEmpty())
+            bar.set(SlotKey(7), slot);
+        if (!icon.isNull() && icon.isEmpty())
+            bar.set(IconKey(7), icon);
+        StoreLog log(bar.store->path());
+        QVERIFY(log.ok());
+        if (!pick.isEmpty())
+            bar.answerPick(pick);
+
+        bar.rightPress(2, choice);
+
+        QCOMPARE(log.entries(), operations);
+        QVERIFY(bar.platform.pickedFiles.empty());
     }
 
     // After a clear, the next right press shows "<>" and paging back shows the position empty.
