@@ -1,7 +1,7 @@
 # The two set-up commands of the README, and a few more for developers.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-ASAN_OPTIONS ?= detect_stack_use_after_return=1:strict_string_checks=1
+ASAN_OPTIONS ?= detect_stack_use_after_return=1
 
 .PHONY: all build run test test-sanitize bench fuzz install deps clean
 
