@@ -42,10 +42,6 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     // A fixed tool window: a thin title bar with the caption and a close box,
     // no minimize or maximize box.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // Qt lets no tool window end the program when it is closed; the bar is the
-    // program's main window, and a close by the system must end it too (once
-    // the last other window of the program has gone). See also event().
-    setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(twips::toPixels(kClientWidth, kClientHeight, tpp));
     // The system window colour is what Qt calls the base colour (Qt's own
     // "window" role is the button-face grey).
@@ -268,25 +264,11 @@ void Form1::showBar()
 
 // Every close comes here: the exit button, the exit command, the close box and
 // the window manager's close, the end of the desktop session. It never refuses.
+// Closing a window ends nothing by itself (main() turns that off, as the bar
+// hides into the tray): the exits end the program themselves, and after a close
+// by the system SystemClose ends it once no other window of it is open.
 void Form1::closeEvent(QCloseEvent* event)
 {
     Form_QueryUnload();
     event->accept();
-}
-
-bool Form1::event(QEvent* event)
-{
-    // Qt drops the attribute of a tool window whenever its flags change and
-    // the native window is made anew (keeping it on top may do that), and it
-    // reads the attribute before the close event; so set it again each time.
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::WinIdChange:
-    case QEvent::Show:
-        setAttribute(Qt::WA_QuitOnClose, true);
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }

@@ -83,7 +83,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     // Hides the bar; where there is no notification area it is minimised instead.

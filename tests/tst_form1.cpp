@@ -534,13 +534,6 @@ void tst_form1::windowKind()
     QVERIFY(form.Image1.availableSizes().contains(QSize(32, 32)));
     QVERIFY(form.Image1.availableSizes().contains(QSize(16, 16)));
     QVERIFY(!form.windowIcon().isNull());
-    // The bar is the main window: a close by the system ends the program, also
-    // after its flags changed (Qt resets the attribute of tool windows then).
-    QVERIFY(form.testAttribute(Qt::WA_QuitOnClose));
-    form.show();
-    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    form.show();
-    QVERIFY(form.testAttribute(Qt::WA_QuitOnClose));
 }
 
 void tst_form1::menus_data()
