@@ -16,7 +16,7 @@ class QWidget;
 class Platform {
 public:
     // Receives a notification-area event as the bar's MouseMove X, in twips:
-    // the notification code times twipsPerPixelX().
+    // TrayX of the notification code (platform/traycodes.h).
     using TrayCallback = std::function<void(float x)>;
 
     virtual ~Platform() = default;

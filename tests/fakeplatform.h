@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/traycodes.h"
 
 #include <QIcon>
 #include <QImage>
@@ -53,7 +54,11 @@ public:
     QStringList pickStarts;
 
     // Delivers a notification code the way the real tray does.
-    void trayEvent(int code) { if (trayCallback) trayCallback(float(code * tpp)); }
+    void trayEvent(int code)
+    {
+        if (trayCallback)
+            trayCallback(TrayX(code, tpp));
+    }
 
     void messageBox(const QString& text) override;
     void beep() override;

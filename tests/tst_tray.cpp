@@ -50,6 +50,8 @@ private slots:
     void pointerOverSetsTip();
     void notificationDecoding_data();
     void notificationDecoding();
+    void notificationsOnAnyScreen_data();
+    void notificationsOnAnyScreen();
     void leftPressShowsHiddenBarInPlace();
     void leftPressKeepsShownBarInPlace();
     void rightPressOpensMenuPop_data();
@@ -134,6 +136,43 @@ void tst_tray::notificationDecoding()
     bar.platform.calls.clear();
 
     form.Form_MouseMove(1, 3, float(x), 9999);
+
+    QStringList effects;
+    if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
+        effects << QStringLiteral("tip");
+    if (form.isVisible())
+        effects << QStringLiteral("bar shown");
+    if (!bar.platform.menuTitles.isEmpty())
+        effects << QStringLiteral("menu");
+    QCOMPARE(effects.join(u','), effect);
+}
+
+void tst_tray::notificationsOnAnyScreen_data()
+{
+    QTest::addColumn<double>("tpp");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("effect");
+    for (const double tpp : {15.0, 12.0, 13.09}) {
+        const QByteArray at = QByteArray::number(tpp) + " twips per pixel: ";
+        QTest::newRow((at + "512").constData()) << tpp << 512 << "tip";
+        QTest::newRow((at + "513").constData()) << tpp << 513 << "bar shown";
+        QTest::newRow((at + "516").constData()) << tpp << 516 << "menu";
+    }
+}
+
+// Notifications as the platform sends them reach their action on any screen,
+// one whose twips per pixel is not a whole number included.
+void tst_tray::notificationsOnAnyScreen()
+{
+    QFETCH(double, tpp);
+    QFETCH(int, code);
+    QFETCH(QString, effect);
+    Bar bar(tpp);
+    Form1& form = bar.start();
+    form.hide();
+    bar.platform.calls.clear();
+
+    bar.platform.trayEvent(code);
 
     QStringList effects;
     if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
