@@ -399,8 +399,9 @@ void tst_form1::exits()
     } else if (exit == QLatin1String("menu_ENDT")) {
         bar.platform.menuChoices = {QStringLiteral("終了")};
         bar.platform.trayEvent(516);
-        if (!bar.called(QStringLiteral("popupMenu")))
-            form.menu_ENDT->trigger();
+        // The right press on the tray icon opened menu_POP, and 終了 was chosen there.
+        QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ")});
+        QVERIFY(bar.platform.menuChoices.empty());
     } else if (exit == QLatin1String("close box")) {
         form.windowHandle()->close();
     } else {
