@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +181,8 @@ private slots:
     void topmostKeepsTheNativeWindow_data();
     void topmostKeepsTheNativeWindow();
     void topmostOnAWindowNotMadeYet();
+
+    void trayRemovedTwice();
 
     void preferredPlatform_data();
     void preferredPlatform();
@@ -568,6 +572,25 @@ void tst_qtplatform::topmostOnAWindowNotMadeYet()
     QVERIFY(bar.windowHandle());
     QVERIFY(bar.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(bar.pos(), QPoint(30, 40));
+}
+
+// The exit through menu_END removes the icon twice; the second finds none and
+// must do no harm (here, where the tests run, there is no tray at all).
+void tst_qtplatform::trayRemovedTwice()
+{
+    QtPlatform platform;
+    QMenu menu;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    platform.trayRemove(); // before any add
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(picture), &menu);
+    platform.trayRemove();
+    platform.trayRemove();
+    // Still usable after it.
+    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(picture), &menu);
+    platform.trayModify(QStringLiteral("Kestavor V4.0"), QIcon(picture));
+    platform.trayRemove();
+    platform.trayRemove();
 }
 
 void tst_qtplatform::preferredPlatform_data()

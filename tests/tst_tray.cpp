@@ -63,7 +63,6 @@ private slots:
     void menuHelp();
     void menuEndtSavesAndRemovesWithoutQueryUnload_data();
     void menuEndtSavesAndRemovesWithoutQueryUnload();
-    void secondRemovalIsHarmless();
     void withoutTrayHideMinimises();
     void trayAppearingLaterRestoresHiding();
 };
@@ -341,18 +340,6 @@ void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
     QCOMPARE(bar.platform.calls, (QStringList{QStringLiteral("popupMenu ") + kPopTitle,
                                               QStringLiteral("trayRemove"), QStringLiteral("endProgram")}));
     QCOMPARE(form.isVisible(), !hidden);
-}
-
-void tst_tray::secondRemovalIsHarmless()
-{
-    Bar bar(15);
-    Form1& form = bar.start();
-
-    form.RemoveTrayIcon();
-    form.RemoveTrayIcon();
-
-    QVERIFY(!bar.platform.trayShown);
-    QCOMPARE(bar.callsOf(QStringLiteral("trayRemove")), 2);
 }
 
 void tst_tray::withoutTrayHideMinimises()
