@@ -121,7 +121,7 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     // Without a notification area the taskbar button is the one way back to
     // the bar, so it stays.
     if (m_platform.trayAvailable())
-        m_platform.setSkipTaskbar(*this);
+        m_platform.setSkipTaskbar(*this, true);
 }
 
 Form1::~Form1()
@@ -244,18 +244,23 @@ void Form1::menu_END_Click()
 void Form1::hideBar()
 {
     // Without a notification area nothing could bring a hidden bar back, so it
-    // keeps its taskbar button and is minimised instead. Once a tray is there
-    // (Qt adds the icon when one appears later) the bar hides as usual.
-    if (!m_platform.trayAvailable()) {
+    // is minimised instead, with its taskbar button back first (the tray may
+    // have gone since the button was dropped). Once a tray is there again (Qt
+    // adds the icon when one appears) the bar hides as usual.
+    const bool tray = m_platform.trayAvailable();
+    m_platform.setSkipTaskbar(*this, tray);
+    if (tray)
+        hide();
+    else
         showMinimized();
-        return;
-    }
-    m_platform.setSkipTaskbar(*this);
-    hide();
 }
 
 void Form1::showBar()
 {
+    // Shown from the tray: a tray that appeared after the bar started takes the
+    // place of the taskbar button from now on.
+    if (m_platform.trayAvailable())
+        m_platform.setSkipTaskbar(*this, true);
     // A bar minimised while there was no tray comes back as well.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

@@ -62,7 +62,7 @@ Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
 
-    m_platform.setSkipTaskbar(*this);
+    m_platform.setSkipTaskbar(*this, true);
 }
 
 void Form2::Form_Load()

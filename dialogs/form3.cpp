@@ -64,7 +64,7 @@ Form3::Form3(Platform& platform, const QIcon& icon)
     placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
     placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
 
-    platform.setSkipTaskbar(*this);
+    platform.setSkipTaskbar(*this, true);
 }
 
 void Form3::Command1_Click() { close(); }

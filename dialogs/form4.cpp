@@ -95,7 +95,7 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
     placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
 
-    platform.setSkipTaskbar(*this);
+    platform.setSkipTaskbar(*this, true);
 }
 
 LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text, double left, double top,

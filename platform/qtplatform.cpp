@@ -56,7 +56,7 @@ void QtPlatform::setTopmost(QWidget& window, bool on)
     window.show();
 }
 
-void QtPlatform::setSkipTaskbar(QWidget& window) { x11::keepOutOfTaskbar(window); }
+void QtPlatform::setSkipTaskbar(QWidget& window, bool on) { x11::setSkipTaskbar(window, on); }
 
 namespace {
 

@@ -577,7 +577,7 @@ void tst_form1::windowKind()
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1")));
+    QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1 on")));
     QVERIFY(!form.Image1.isNull());
     QVERIFY(form.Image1.availableSizes().contains(QSize(32, 32)));
     QVERIFY(form.Image1.availableSizes().contains(QSize(16, 16)));

@@ -91,7 +91,7 @@ private slots:
         // Fixed size: 3405 x 1065 twips at 15 twips a pixel.
         QCOMPARE(dialog->minimumSize(), QSize(227, 71));
         QCOMPARE(dialog->maximumSize(), QSize(227, 71));
-        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form2")));
+        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form2 on")));
         QVERIFY(m_platform->calls.contains(QStringLiteral("setTopmost Form2 on")));
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());

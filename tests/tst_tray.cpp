@@ -65,6 +65,8 @@ private slots:
     void menuEndtSavesAndRemovesWithoutQueryUnload();
     void withoutTrayHideMinimises();
     void trayAppearingLaterRestoresHiding();
+    void trayGoingAwayKeepsAWayBack_data();
+    void trayGoingAwayKeepsAWayBack();
 };
 
 void tst_tray::startupTipIsTimeOfDay()
@@ -349,7 +351,7 @@ void tst_tray::withoutTrayHideMinimises()
     form.setLeft(3000);
 
     // It keeps its taskbar button, the one way back without a tray.
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1 on")), 0);
 
     form.menu_Min_Click();
     QVERIFY(form.isVisible());
@@ -360,7 +362,7 @@ void tst_tray::withoutTrayHideMinimises()
     QVERIFY(form.isVisible());
     QVERIFY(form.isMinimized());
     QCOMPARE(bar.stored(kKeyX), QStringLiteral("3000"));
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1 on")), 0);
 }
 
 void tst_tray::trayAppearingLaterRestoresHiding()
@@ -371,20 +373,65 @@ void tst_tray::trayAppearingLaterRestoresHiding()
     form.menu_Min_Click();
     QVERIFY(form.isMinimized());
 
-    // A panel with a tray starts; the platform puts the icon there by itself.
+    // A panel with a tray starts; the platform puts the icon there by itself,
+    // and the first press on it shows the bar, which needs no taskbar button now.
     bar.platform.hasTray = true;
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
     QCOMPARE(form.Left(), 3000.f);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
     form.menu_Min_Click();
     QVERIFY(!form.isVisible());
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 1);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
+}
+
+void tst_tray::trayGoingAwayKeepsAWayBack_data()
+{
+    QTest::addColumn<QString>("hide");
+    QTest::newRow("menu_Min") << "menu_Min";
+    QTest::newRow("Picture17") << "Picture17";
+}
+
+// The panel with the tray quits while the bar runs: hiding then gives the bar
+// its taskbar button back before minimising it, never a bar with neither.
+void tst_tray::trayGoingAwayKeepsAWayBack()
+{
+    QFETCH(QString, hide);
+    Bar bar(15);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+
+    bar.platform.hasTray = false;
+    if (hide == QLatin1String("menu_Min"))
+        form.menu_Min_Click();
+    else
+        form.Picture17_Click();
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isMinimized());
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), false);
+
+    // The taskbar button restores it; the next hide minimises it again.
+    form.showNormal();
+    form.menu_Min_Click();
+    QVERIFY(form.isMinimized());
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), false);
+
+    // A tray again: its press brings the bar back without a taskbar button.
+    bar.platform.hasTray = true;
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+    QCOMPARE(form.Left(), 3000.f);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+    form.menu_Min_Click();
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(tst_tray)
