@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "platform/picturebox.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
 #include "resources/pictures.h"
@@ -171,24 +172,10 @@ void Form1::SaveBarPosition(const QString& app)
     m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
 }
 
-// Left and Top are those of the outer frame. Qt keeps a window's pos() as the
-// frame's place (before the window is mapped there is no frame yet and pos()
-// is where the frame will go), and move() places the frame, so both directions
-// agree with or without a window manager.
-QPoint Form1::pixelPosition() const { return frameGeometry().topLeft(); }
-
-float Form1::Left() const { return float(twips::fromPixels(pixelPosition().x(), m_twipsPerPixel)); }
-float Form1::Top() const { return float(twips::fromPixels(pixelPosition().y(), m_twipsPerPixel)); }
-
-void Form1::setLeft(float twipsLeft)
-{
-    move(twips::toPixels(twipsLeft, m_twipsPerPixel), pixelPosition().y());
-}
-
-void Form1::setTop(float twipsTop)
-{
-    move(pixelPosition().x(), twips::toPixels(twipsTop, m_twipsPerPixel));
-}
+float Form1::Left() const { return placing::left(*this, m_twipsPerPixel); }
+float Form1::Top() const { return placing::top(*this, m_twipsPerPixel); }
+void Form1::setLeft(float twipsLeft) { placing::setLeft(*this, twipsLeft, m_twipsPerPixel); }
+void Form1::setTop(float twipsTop) { placing::setTop(*this, twipsTop, m_twipsPerPixel); }
 
 void Form1::Picture11_MouseDown(int, int, float x, float y)
 {

@@ -88,7 +88,6 @@ private:
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
-    QPoint pixelPosition() const;
 
     SettingsStore& m_store;
     Platform& m_platform;

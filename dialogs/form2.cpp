@@ -1,7 +1,7 @@
 #include "dialogs/form2.h"
 
 #include "dialogs/designfont.h"
-#include "dialogs/placing.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"

@@ -1,7 +1,7 @@
 #include "dialogs/form3.h"
 
 #include "dialogs/designfont.h"
-#include "dialogs/placing.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 
 #include <QKeyEvent>
@@ -59,10 +59,10 @@ Form3::Form3(Platform& platform, const QIcon& icon)
 
     Label4 = addLabel(this, "Label4", QStringLiteral("97/4/30"), 2760, 1800, 735, 255, tpp);
 
-    // Centred on the screen by its outer size; the designed place is not used.
-    const QSize screen = platform.screenSizeTwips();
-    placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
-    placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
+    // Centred on the screen by the design size, which here is the size of the
+    // inside (the frame is not known before the window is shown); the designed
+    // place is not used.
+    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
 
     platform.setSkipTaskbar(*this, true);
 }
