@@ -1,10 +1,10 @@
 #include "dialogs/form3.h"
 
 #include "dialogs/designfont.h"
+#include "dialogs/keepopen.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -64,6 +64,7 @@ Form3::Form3(Platform& platform, const QIcon& icon)
     // place is not used.
     placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
 
+    keepOpenOnEscape(*this);
     platform.setSkipTaskbar(*this, true);
 }
 
@@ -71,13 +72,3 @@ void Form3::Command1_Click() { close(); }
 
 float Form3::Left() const { return placing::left(*this, m_twipsPerPixel); }
 float Form3::Top() const { return placing::top(*this, m_twipsPerPixel); }
-
-void Form3::keyPressEvent(QKeyEvent* event)
-{
-    // No button is the dialog's cancel button: Escape does nothing here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
