@@ -5,6 +5,7 @@
 #include "platform/qtstartup.h"
 #include "platform/systemclose.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,6 +141,19 @@ protected:
     }
 };
 
+// Dialog buttons with icons, as the generic theme under Xvfb has them (a check
+// mark on OK); the offscreen platform of the tests has none.
+class ButtonIconStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Swallows quit requests before Qt acts on them, so that a test can send one.
 class QuitEater final : public QObject {
 protected:
@@ -163,6 +178,7 @@ private slots:
 
     void messageBoxShowsTextAsIs_data();
     void messageBoxShowsTextAsIs();
+    void messageBoxButtonHasNoIcon();
 
     void launchPlan_data();
     void launchPlan();
@@ -295,6 +311,18 @@ void tst_qtplatform::messageBoxShowsTextAsIs()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), text);
     QVERIFY(!label->buddy()); // with a buddy, '&' would mark an access key
+}
+
+void tst_qtplatform::messageBoxButtonHasNoIcon()
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconStyle);
+    const std::unique_ptr<QMessageBox> box = newMessageBox(QStringLiteral("有効数値外です"), nullptr);
+    box->show(); // as it opens, laid out and polished
+    const bool iconless = box->button(QMessageBox::Ok)->icon().isNull();
+    box->hide();
+    QApplication::setStyle(before);
+    QVERIFY(iconless);
 }
 
 void tst_qtplatform::launchPlan_data()
