@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "platform/picturebox.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 #include "platform/twips.h"
 #include "resources/pictures.h"
@@ -42,10 +43,6 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     // A fixed tool window: a thin title bar with the caption and a close box,
     // no minimize or maximize box.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    // Qt lets no tool window end the program when it is closed; the bar is the
-    // program's main window, and a close by the system must end it too (once
-    // the last other window of the program has gone). See also event().
-    setAttribute(Qt::WA_QuitOnClose, true);
     setFixedSize(twips::toPixels(kClientWidth, kClientHeight, tpp));
     // The system window colour is what Qt calls the base colour (Qt's own
     // "window" role is the button-face grey).
@@ -125,7 +122,7 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     // Without a notification area the taskbar button is the one way back to
     // the bar, so it stays.
     if (m_platform.trayAvailable())
-        m_platform.setSkipTaskbar(*this);
+        m_platform.setSkipTaskbar(*this, true);
 }
 
 Form1::~Form1()
@@ -175,24 +172,10 @@ void Form1::SaveBarPosition(const QString& app)
     m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
 }
 
-// Left and Top are those of the outer frame. Qt keeps a window's pos() as the
-// frame's place (before the window is mapped there is no frame yet and pos()
-// is where the frame will go), and move() places the frame, so both directions
-// agree with or without a window manager.
-QPoint Form1::pixelPosition() const { return frameGeometry().topLeft(); }
-
-float Form1::Left() const { return float(twips::fromPixels(pixelPosition().x(), m_twipsPerPixel)); }
-float Form1::Top() const { return float(twips::fromPixels(pixelPosition().y(), m_twipsPerPixel)); }
-
-void Form1::setLeft(float twipsLeft)
-{
-    move(twips::toPixels(twipsLeft, m_twipsPerPixel), pixelPosition().y());
-}
-
-void Form1::setTop(float twipsTop)
-{
-    move(pixelPosition().x(), twips::toPixels(twipsTop, m_twipsPerPixel));
-}
+float Form1::Left() const { return placing::left(*this, m_twipsPerPixel); }
+float Form1::Top() const { return placing::top(*this, m_twipsPerPixel); }
+void Form1::setLeft(float twipsLeft) { placing::setLeft(*this, twipsLeft, m_twipsPerPixel); }
+void Form1::setTop(float twipsTop) { placing::setTop(*this, twipsTop, m_twipsPerPixel); }
 
 void Form1::Picture11_MouseDown(int, int, float x, float y)
 {
@@ -248,18 +231,23 @@ void Form1::menu_END_Click()
 void Form1::hideBar()
 {
     // Without a notification area nothing could bring a hidden bar back, so it
-    // keeps its taskbar button and is minimised instead. Once a tray is there
-    // (Qt adds the icon when one appears later) the bar hides as usual.
-    if (!m_platform.trayAvailable()) {
+    // is minimised instead, with its taskbar button back first (the tray may
+    // have gone since the button was dropped). Once a tray is there again (Qt
+    // adds the icon when one appears) the bar hides as usual.
+    const bool tray = m_platform.trayAvailable();
+    m_platform.setSkipTaskbar(*this, tray);
+    if (tray)
+        hide();
+    else
         showMinimized();
-        return;
-    }
-    m_platform.setSkipTaskbar(*this);
-    hide();
 }
 
 void Form1::showBar()
 {
+    // Shown from the tray: a tray that appeared after the bar started takes the
+    // place of the taskbar button from now on.
+    if (m_platform.trayAvailable())
+        m_platform.setSkipTaskbar(*this, true);
     // A bar minimised while there was no tray comes back as well.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -268,25 +256,11 @@ void Form1::showBar()
 
 // Every close comes here: the exit button, the exit command, the close box and
 // the window manager's close, the end of the desktop session. It never refuses.
+// Closing a window ends nothing by itself (main() turns that off, as the bar
+// hides into the tray): the exits end the program themselves, and after a close
+// by the system SystemClose ends it once no other window of it is open.
 void Form1::closeEvent(QCloseEvent* event)
 {
     Form_QueryUnload();
     event->accept();
-}
-
-bool Form1::event(QEvent* event)
-{
-    // Qt drops the attribute of a tool window whenever its flags change and
-    // the native window is made anew (keeping it on top may do that), and it
-    // reads the attribute before the close event; so set it again each time.
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::WinIdChange:
-    case QEvent::Show:
-        setAttribute(Qt::WA_QuitOnClose, true);
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
 }

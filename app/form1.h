@@ -83,13 +83,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
-    QPoint pixelPosition() const;
 
     SettingsStore& m_store;
     Platform& m_platform;

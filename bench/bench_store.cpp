@@ -44,7 +44,7 @@ public:
     bool trayAvailable() override { return false; }
     void setTrayCallback(TrayCallback) override { }
     void setTopmost(QWidget&, bool) override { }
-    void setSkipTaskbar(QWidget&) override { }
+    void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }
     void endProgram() override { }
     double twipsPerPixelX() override { return 15; }

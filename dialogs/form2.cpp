@@ -1,13 +1,13 @@
 #include "dialogs/form2.h"
 
 #include "dialogs/designfont.h"
-#include "dialogs/placing.h"
+#include "dialogs/keepopen.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
 #include "slots/settingsstore.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +62,8 @@ Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
 
-    m_platform.setSkipTaskbar(*this);
+    keepOpenOnEscape(*this);
+    m_platform.setSkipTaskbar(*this, true);
 }
 
 void Form2::Form_Load()
@@ -109,14 +110,4 @@ void Form2::storePlace()
 {
     m_store.StoreSetting(kAppNameUpper, kSection, kKeyX2, SingleText(Left()));
     m_store.StoreSetting(kAppNameUpper, kSection, kKeyY2, SingleText(Top()));
-}
-
-void Form2::keyPressEvent(QKeyEvent* event)
-{
-    // No button is the dialog's cancel button: Escape does nothing here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -34,9 +34,6 @@ public:
     QLabel* Label1;
     QLabel* Label2;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void storePlace();
 

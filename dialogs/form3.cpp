@@ -1,10 +1,10 @@
 #include "dialogs/form3.h"
 
 #include "dialogs/designfont.h"
-#include "dialogs/placing.h"
+#include "dialogs/keepopen.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -59,25 +59,16 @@ Form3::Form3(Platform& platform, const QIcon& icon)
 
     Label4 = addLabel(this, "Label4", QStringLiteral("97/4/30"), 2760, 1800, 735, 255, tpp);
 
-    // Centred on the screen by its outer size; the designed place is not used.
-    const QSize screen = platform.screenSizeTwips();
-    placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
-    placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
+    // Centred on the screen by the design size, which here is the size of the
+    // inside (the frame is not known before the window is shown); the designed
+    // place is not used.
+    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
 
-    platform.setSkipTaskbar(*this);
+    keepOpenOnEscape(*this);
+    platform.setSkipTaskbar(*this, true);
 }
 
 void Form3::Command1_Click() { close(); }
 
 float Form3::Left() const { return placing::left(*this, m_twipsPerPixel); }
 float Form3::Top() const { return placing::top(*this, m_twipsPerPixel); }
-
-void Form3::keyPressEvent(QKeyEvent* event)
-{
-    // No button is the dialog's cancel button: Escape does nothing here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}

@@ -30,9 +30,6 @@ public:
     QPushButton* Command1;
     QLabel* Label4;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     double m_twipsPerPixel;
 };

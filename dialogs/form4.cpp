@@ -2,7 +2,7 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/helpcontrols.h"
-#include "dialogs/placing.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
 
 #include <QLabel>
@@ -90,12 +90,12 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
         connect(l.back, &LinkLabel::clicked, this, [this, page] { showContents(page); });
     }
 
-    // Centred on the screen by its outer size; the designed place is not used.
-    const QSize screen = platform.screenSizeTwips();
-    placing::setLeft(*this, (screen.width() - kWidth) / 2, tpp);
-    placing::setTop(*this, (screen.height() - kHeight) / 2, tpp);
+    // Centred on the screen by the design size, which here is the size of the
+    // inside (the frame is not known before the window is shown); the designed
+    // place is not used.
+    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
 
-    platform.setSkipTaskbar(*this);
+    platform.setSkipTaskbar(*this, true);
 }
 
 LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text, double left, double top,

@@ -2,7 +2,7 @@
 #include "dialogs/designfont.h"
 #include "dialogs/form4.h"
 #include "dialogs/helpcontrols.h"
-#include "dialogs/placing.h"
+#include "platform/placing.h"
 
 #include <QLabel>
 #include <algorithm>

@@ -16,7 +16,7 @@ class QWidget;
 class Platform {
 public:
     // Receives a notification-area event as the bar's MouseMove X, in twips:
-    // the notification code times twipsPerPixelX().
+    // TrayX of the notification code (platform/traycodes.h).
     using TrayCallback = std::function<void(float x)>;
 
     virtual ~Platform() = default;
@@ -47,8 +47,9 @@ public:
     // Keeps the top-level window above all others, or returns it to the ordinary
     // layer; either way the window stays where it is and is made visible.
     virtual void setTopmost(QWidget& window, bool on) = 0;
-    // Asks the window manager to leave the window out of the taskbar.
-    virtual void setSkipTaskbar(QWidget& window) = 0;
+    // Asks the window manager to leave the window out of the taskbar (on), or to
+    // give it its taskbar button back (off).
+    virtual void setSkipTaskbar(QWidget& window, bool on) = 0;
     // Shows the window modally and returns when it has closed.
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: every window goes, no further events.

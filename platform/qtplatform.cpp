@@ -4,9 +4,11 @@
 #include "platform/qtdialogs.h"
 #include "platform/x11.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -20,6 +22,8 @@ std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent)
     auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("KESTAVOR V4.0"), text,
                                              QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
+    // Some themes put an icon on dialog buttons (the generic one a check mark on OK).
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
     return box;
 }
 
@@ -56,7 +60,7 @@ void QtPlatform::setTopmost(QWidget& window, bool on)
     window.show();
 }
 
-void QtPlatform::setSkipTaskbar(QWidget& window) { x11::keepOutOfTaskbar(window); }
+void QtPlatform::setSkipTaskbar(QWidget& window, bool on) { x11::setSkipTaskbar(window, on); }
 
 namespace {
 

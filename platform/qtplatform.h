@@ -22,7 +22,7 @@ public:
     bool trayAvailable() override;
     void setTrayCallback(TrayCallback callback) override;
     void setTopmost(QWidget& window, bool on) override;
-    void setSkipTaskbar(QWidget& window) override;
+    void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     double twipsPerPixelX() override;

@@ -1,5 +1,7 @@
 #include "platform/qtplatform.h"
 
+#include "platform/traycodes.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -9,17 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-// The mouse messages the bar knows its notifications by.
-constexpr int kMouseMove = 512;
-constexpr int kLeftDown = 513;
-constexpr int kLeftDoubleClick = 515;
-constexpr int kRightDown = 516;
-constexpr int kMiddleDown = 519;
 
 // On the XEmbed path Qt draws the icon in a top-level widget of this class,
 // which the tray host embeds; nothing else reports the pointer over the icon.
@@ -54,16 +46,16 @@ struct QtPlatform::Tray final : QObject {
         connect(&icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
             case QSystemTrayIcon::Trigger:
-                deliver(kLeftDown);
+                deliver(traycode::kLeftDown);
                 break;
             case QSystemTrayIcon::DoubleClick:
-                deliver(kLeftDoubleClick);
+                deliver(traycode::kLeftDoubleClick);
                 break;
             case QSystemTrayIcon::Context:
-                deliver(kRightDown);
+                deliver(traycode::kRightDown);
                 break;
             case QSystemTrayIcon::MiddleClick:
-                deliver(kMiddleDown);
+                deliver(traycode::kMiddleDown);
                 break;
             case QSystemTrayIcon::Unknown:
                 break;
@@ -74,19 +66,17 @@ struct QtPlatform::Tray final : QObject {
         qApp->installEventFilter(this);
     }
 
-    // The code goes out as a mouse X in twips. A whole number of twips per pixel
-    // is used so that the bar's decoding gives the code back on any screen.
     void deliver(int code)
     {
         if (callback)
-            callback(float(code * std::max(1.0, std::nearbyint(m_platform.twipsPerPixelX()))));
+            callback(TrayX(code, m_platform.twipsPerPixelX()));
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Enter || type == QEvent::MouseMove) && isXEmbedIcon(watched))
-            deliver(kMouseMove);
+            deliver(traycode::kMouseMove);
         return false;
     }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 #endif
 
 namespace x11 {
@@ -37,11 +38,12 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Adds the state: to the window's _NET_WM_STATE property while the window is
-// not mapped (the window manager reads it when the window is mapped), and by the
-// client message of the EWMH to the root window for a mapped window (which the
-// window manager owns the property of, and ignores for one it does not manage).
-void addWmState(WId id, const char* stateName)
+// Adds the state to the window or removes it: in the window's _NET_WM_STATE
+// property while the window is not mapped (the window manager reads it when the
+// window is mapped), and by the client message of the EWMH to the root window
+// for a mapped window (which the window manager owns the property of, and
+// ignores for one it does not manage).
+void changeWmState(WId id, const char* stateName, bool on)
 {
     const auto window = xcb_window_t(id);
     xcb_connection_t* c = connection();
@@ -58,15 +60,25 @@ void addWmState(WId id, const char* stateName)
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
         const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        std::vector<xcb_atom_t> others;
         bool present = false;
         if (property && property->type == XCB_ATOM_ATOM && property->format == 32) {
             const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(property.get()));
             const int count = xcb_get_property_value_length(property.get()) / int(sizeof(xcb_atom_t));
-            for (int i = 0; i < count && !present; ++i)
-                present = atoms[i] == state;
+            for (int i = 0; i < count; ++i) {
+                if (atoms[i] == state)
+                    present = true;
+                else
+                    others.push_back(atoms[i]);
+            }
         }
-        if (!present)
+        if (on && !present)
             xcb_change_property(c, XCB_PROP_MODE_APPEND, window, wmState, XCB_ATOM_ATOM, 32, 1, &state);
+        else if (!on && present && others.empty())
+            xcb_delete_property(c, window, wmState);
+        else if (!on && present)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmState, XCB_ATOM_ATOM, 32,
+                                uint32_t(others.size()), others.data());
     }
 
     xcb_client_message_event_t message;
@@ -75,7 +87,7 @@ void addWmState(WId id, const char* stateName)
     message.format = 32;
     message.window = window;
     message.type = wmState;
-    message.data.data32[0] = 1; // _NET_WM_STATE_ADD
+    message.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE
     message.data.data32[1] = state;
     message.data.data32[3] = 1; // the request comes from an application
     xcb_send_event(c, 0, geometry->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -85,7 +97,7 @@ void addWmState(WId id, const char* stateName)
 
 #else
 
-void addWmState(WId, const char*) {}
+void changeWmState(WId, const char*, bool) {}
 
 #endif
 
@@ -107,7 +119,11 @@ public:
         watchNativeWindow();
     }
 
-    void apply() { addWmState(nativeWindow(m_window), "_NET_WM_STATE_SKIP_TASKBAR"); }
+    void set(bool on)
+    {
+        m_on = on;
+        apply();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -145,19 +161,25 @@ private:
             m_native->installEventFilter(this);
     }
 
+    void apply() { changeWmState(nativeWindow(m_window), "_NET_WM_STATE_SKIP_TASKBAR", m_on); }
+
     QWidget& m_window;
     QPointer<QWindow> m_native;
+    bool m_on = true;
     bool m_requestWhenMapped = false;
 };
 
 } // namespace
 
-void keepOutOfTaskbar(QWidget& window)
+void setSkipTaskbar(QWidget& window, bool on)
 {
     auto* keeper = window.findChild<SkipTaskbar*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!keeper)
+    if (!keeper) {
+        if (!on)
+            return; // never left out, so nothing to undo
         keeper = new SkipTaskbar(window);
-    keeper->apply(); // a window not made yet gets it when it is made
+    }
+    keeper->set(on); // a window not made yet gets it when it is made
 }
 
 } // namespace x11

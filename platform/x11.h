@@ -6,10 +6,11 @@ class QWidget;
 // Everywhere else (Wayland, the offscreen platform of the tests) these do nothing.
 namespace x11 {
 
-// Keeps the top-level window out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR)
-// for the rest of its life: Qt does not ask for it for tool windows. The state
-// is written before every map and asked for again once the window is mapped,
-// so a native window that is hidden and shown again, or made anew, keeps it.
-void keepOutOfTaskbar(QWidget& window);
+// Keeps the top-level window out of the taskbar (_NET_WM_STATE_SKIP_TASKBAR),
+// which Qt does not ask for for tool windows, until it is put back (on false).
+// The state is written before every map and asked for again once the window is
+// mapped, so a native window that is hidden and shown again, or made anew,
+// keeps it; putting the window back removes it, mapped or not.
+void setSkipTaskbar(QWidget& window, bool on);
 
 } // namespace x11

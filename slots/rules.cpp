@@ -1,5 +1,6 @@
 #include "slots/rules.h"
 
+#include "platform/traycodes.h"
 #include "slots/keys.h"
 
 #include <algorithm>
@@ -106,11 +107,11 @@ int DecodeTrayCode(double x, double twipsPerPixel)
 TrayAction TrayDispatch(int code)
 {
     switch (code) {
-    case 512:
+    case traycode::kMouseMove:
         return TrayAction::Update;
-    case 513:
+    case traycode::kLeftDown:
         return TrayAction::ShowBar;
-    case 516:
+    case traycode::kRightDown:
         return TrayAction::Menu;
     default:
         return TrayAction::None;

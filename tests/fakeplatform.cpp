@@ -95,9 +95,10 @@ void FakePlatform::setTopmost(QWidget& window, bool on)
     window.show();
 }
 
-void FakePlatform::setSkipTaskbar(QWidget& window)
+void FakePlatform::setSkipTaskbar(QWidget& window, bool on)
 {
-    calls << QStringLiteral("setSkipTaskbar ") + window.objectName();
+    calls << QStringLiteral("setSkipTaskbar %1 %2").arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
+    skipTaskbar[window.objectName()] = on;
 }
 
 void FakePlatform::showModal(QWidget& window)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/traycodes.h"
 
 #include <QIcon>
 #include <QImage>
@@ -45,6 +46,7 @@ public:
     int beeps = 0;
     int endProgramCalls = 0;
     std::optional<bool> topmost; // the last setTopmost state
+    QMap<QString, bool> skipTaskbar; // the last setSkipTaskbar state of each window, by object name
     QString trayTip;
     bool trayShown = false;
     QMenu* trayMenu = nullptr;
@@ -53,7 +55,11 @@ public:
     QStringList pickStarts;
 
     // Delivers a notification code the way the real tray does.
-    void trayEvent(int code) { if (trayCallback) trayCallback(float(code * tpp)); }
+    void trayEvent(int code)
+    {
+        if (trayCallback)
+            trayCallback(TrayX(code, tpp));
+    }
 
     void messageBox(const QString& text) override;
     void beep() override;
@@ -67,7 +73,7 @@ public:
     bool trayAvailable() override { return hasTray; }
     void setTrayCallback(TrayCallback callback) override { trayCallback = std::move(callback); }
     void setTopmost(QWidget& window, bool on) override;
-    void setSkipTaskbar(QWidget& window) override;
+    void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     double twipsPerPixelX() override { return tpp; }

@@ -4,6 +4,7 @@
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "storefile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,6 +69,8 @@ private slots:
     void hideWithMenuMinSavesNothing();
     void exits_data();
     void exits();
+    void appNameOfEachSave_data();
+    void appNameOfEachSave();
     void layout_data();
     void layout();
     void buttonPicturesLieInFront();
@@ -396,8 +399,9 @@ void tst_form1::exits()
     } else if (exit == QLatin1String("menu_ENDT")) {
         bar.platform.menuChoices = {QStringLiteral("終了")};
         bar.platform.trayEvent(516);
-        if (!bar.called(QStringLiteral("popupMenu")))
-            form.menu_ENDT->trigger();
+        // The right press on the tray icon opened menu_POP, and 終了 was chosen there.
+        QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ")});
+        QVERIFY(bar.platform.menuChoices.empty());
     } else if (exit == QLatin1String("close box")) {
         form.windowHandle()->close();
     } else {
@@ -409,6 +413,50 @@ void tst_form1::exits()
     QVERIFY(!bar.platform.trayShown);
     QCOMPARE(bar.count(QStringLiteral("trayRemove")), removals);
     QCOMPARE(bar.count(QStringLiteral("endProgram")), ends);
+}
+
+void tst_form1::appNameOfEachSave_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("app");
+    const QStringList place{QStringLiteral("X"), QStringLiteral("Y")};
+    QTest::newRow("Picture11 release") << "Picture11 release" << place << "KESTAVOR40";
+    QTest::newRow("Picture11 press") << "Picture11 press" << place << "Kestavor40";
+    QTest::newRow("Picture17") << "Picture17" << place << "Kestavor40";
+    QTest::newRow("Picture13") << "Picture13" << place << "Kestavor40";
+    QTest::newRow("menu_ENDT") << "menu_ENDT" << place << "Kestavor40";
+    QTest::newRow("close") << "close" << place << "Kestavor40";
+    QTest::newRow("menu_Front") << "menu_Front" << QStringList{QStringLiteral("常に手前")} << "Kestavor40";
+}
+
+// The store keeps the name a key was first saved under, so on a fresh store
+// the file shows the form each save uses.
+void tst_form1::appNameOfEachSave()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, app);
+    Bar bar;
+    Form1& form = bar.load();
+    form.show();
+    if (action == QLatin1String("Picture11 release"))
+        emit form.Picture11->mouseUp(1, 0, 30, 30);
+    else if (action == QLatin1String("Picture11 press"))
+        emit form.Picture11->mouseDown(1, 0, 30, 30);
+    else if (action == QLatin1String("Picture17"))
+        form.Picture17_Click();
+    else if (action == QLatin1String("Picture13"))
+        form.Picture13_Click();
+    else if (action == QLatin1String("menu_ENDT"))
+        form.menu_ENDT->trigger();
+    else if (action == QLatin1String("close"))
+        form.close();
+    else
+        form.menu_Front->trigger();
+
+    for (const QString& key : keys)
+        QCOMPARE(storedAppName(bar.store->path(), key), app);
 }
 
 void tst_form1::layout_data()
@@ -529,18 +577,11 @@ void tst_form1::windowKind()
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.minimumSize(), form.maximumSize());
-    QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1")));
+    QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1 on")));
     QVERIFY(!form.Image1.isNull());
     QVERIFY(form.Image1.availableSizes().contains(QSize(32, 32)));
     QVERIFY(form.Image1.availableSizes().contains(QSize(16, 16)));
     QVERIFY(!form.windowIcon().isNull());
-    // The bar is the main window: a close by the system ends the program, also
-    // after its flags changed (Qt resets the attribute of tool windows then).
-    QVERIFY(form.testAttribute(Qt::WA_QuitOnClose));
-    form.show();
-    form.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    form.show();
-    QVERIFY(form.testAttribute(Qt::WA_QuitOnClose));
 }
 
 void tst_form1::menus_data()

@@ -5,6 +5,7 @@
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "storefile.h"
 
 #include <QApplication>
 #include <QFont>
@@ -90,7 +91,7 @@ private slots:
         // Fixed size: 3405 x 1065 twips at 15 twips a pixel.
         QCOMPARE(dialog->minimumSize(), QSize(227, 71));
         QCOMPARE(dialog->maximumSize(), QSize(227, 71));
-        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form2")));
+        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form2 on")));
         QVERIFY(m_platform->calls.contains(QStringLiteral("setTopmost Form2 on")));
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
@@ -372,6 +373,28 @@ private slots:
         QCOMPARE(stored(kKeyY2), y2);
         QCOMPARE(stored(kKeyCount), storedCount);
         QCOMPARE(m_scroll->maximum(), maximum);
+    }
+
+    void appNameOfEachSave_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList place{QStringLiteral("X2"), QStringLiteral("Y2")};
+        QTest::newRow("OK") << QStringLiteral("ok") << place + QStringList{QStringLiteral("ｽｲｯﾁ数")};
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << place;
+    }
+
+    // The store keeps the name a key was first saved under, so on a fresh
+    // store the file shows the form the dialog's saves use.
+    void appNameOfEachSave()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, keys);
+        QPointer<Form2> dialog = open();
+        dialog->Text1->setText(QStringLiteral("20"));
+        QTest::mouseClick(how == QLatin1String("ok") ? dialog->Command1 : dialog->Command2, Qt::LeftButton);
+        for (const QString& key : keys)
+            QCOMPARE(storedAppName(m_store->path(), key), QStringLiteral("KESTAVOR40"));
     }
 
     void closeBoxKeepsThePlaceOfTheLastOkOrCancel()

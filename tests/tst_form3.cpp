@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(dialog->minimumSize(), QSize(238, 144));
         QCOMPARE(dialog->maximumSize(), QSize(238, 144));
         QVERIFY(!dialog->windowIcon().isNull());
-        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form3")));
+        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form3 on")));
         QCOMPARE(dialog->Image1->geometry(), QRect(10, 10, 32, 32));
         QVERIFY(!dialog->Image1->pixmap().isNull());
         QCOMPARE(dialog->Image1->pixmap().toImage().pixelColor(16, 16), QColor(Qt::darkCyan));

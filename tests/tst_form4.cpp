@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(form.minimumSize(), QSize(353, 385));
         QCOMPARE(form.maximumSize(), QSize(353, 385));
         QVERIFY(!form.windowIcon().isNull());
-        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form4")));
+        QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form4 on")));
         for (QWidget* frame : form.frames())
             QCOMPARE(frame->geometry(), QRect(0, 0, 353, 385));
         QCOMPARE(form.Label1->text(), QStringLiteral("Kestavor V4.0のヘルプ"));

@@ -5,6 +5,7 @@
 #include "platform/qtstartup.h"
 #include "platform/systemclose.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -137,6 +141,19 @@ protected:
     }
 };
 
+// Dialog buttons with icons, as the generic theme under Xvfb has them (a check
+// mark on OK); the offscreen platform of the tests has none.
+class ButtonIconStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Swallows quit requests before Qt acts on them, so that a test can send one.
 class QuitEater final : public QObject {
 protected:
@@ -161,6 +178,7 @@ private slots:
 
     void messageBoxShowsTextAsIs_data();
     void messageBoxShowsTextAsIs();
+    void messageBoxButtonHasNoIcon();
 
     void launchPlan_data();
     void launchPlan();
@@ -179,6 +197,8 @@ private slots:
     void topmostKeepsTheNativeWindow_data();
     void topmostKeepsTheNativeWindow();
     void topmostOnAWindowNotMadeYet();
+
+    void trayRemovedTwice();
 
     void preferredPlatform_data();
     void preferredPlatform();
@@ -291,6 +311,18 @@ void tst_qtplatform::messageBoxShowsTextAsIs()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), text);
     QVERIFY(!label->buddy()); // with a buddy, '&' would mark an access key
+}
+
+void tst_qtplatform::messageBoxButtonHasNoIcon()
+{
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconStyle);
+    const std::unique_ptr<QMessageBox> box = newMessageBox(QStringLiteral("有効数値外です"), nullptr);
+    box->show(); // as it opens, laid out and polished
+    const bool iconless = box->button(QMessageBox::Ok)->icon().isNull();
+    box->hide();
+    QApplication::setStyle(before);
+    QVERIFY(iconless);
 }
 
 void tst_qtplatform::launchPlan_data()
@@ -568,6 +600,25 @@ void tst_qtplatform::topmostOnAWindowNotMadeYet()
     QVERIFY(bar.windowHandle());
     QVERIFY(bar.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(bar.pos(), QPoint(30, 40));
+}
+
+// The exit through menu_END removes the icon twice; the second finds none and
+// must do no harm (here, where the tests run, there is no tray at all).
+void tst_qtplatform::trayRemovedTwice()
+{
+    QtPlatform platform;
+    QMenu menu;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    platform.trayRemove(); // before any add
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(picture), &menu);
+    platform.trayRemove();
+    platform.trayRemove();
+    // Still usable after it.
+    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(picture), &menu);
+    platform.trayModify(QStringLiteral("Kestavor V4.0"), QIcon(picture));
+    platform.trayRemove();
+    platform.trayRemove();
 }
 
 void tst_qtplatform::preferredPlatform_data()

@@ -1,3 +1,4 @@
+#include "platform/traycodes.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
 
@@ -37,6 +38,8 @@ private slots:
     void trayDecode();
     void trayDispatch_data();
     void trayDispatch();
+    void trayX_data();
+    void trayX();
 };
 
 void tst_rules::pathAsText_data()
@@ -369,6 +372,31 @@ void tst_rules::trayDispatch()
     QFETCH(int, code);
     QFETCH(TrayAction, action);
     QCOMPARE(TrayDispatch(code), action);
+}
+
+void tst_rules::trayX_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<double>("twipsPerPixel");
+    QTest::addColumn<float>("x");
+    for (const int code : {traycode::kMouseMove, traycode::kLeftDown, traycode::kLeftDoubleClick,
+                           traycode::kRightDown, traycode::kMiddleDown}) {
+        QTest::addRow("%d at 15", code) << code << 15.0 << float(code * 15);
+        QTest::addRow("%d at 12", code) << code << 12.0 << float(code * 12);
+        // code * 13.09 would decode to another code (513 to 516).
+        QTest::addRow("%d at 13.09", code) << code << 13.09 << float(code * 13);
+        QTest::addRow("%d at 12.5", code) << code << 12.5 << float(code * 12);
+    }
+}
+
+// Whatever the screen, the code sent is the code decoded.
+void tst_rules::trayX()
+{
+    QFETCH(int, code);
+    QFETCH(double, twipsPerPixel);
+    QFETCH(float, x);
+    QCOMPARE(TrayX(code, twipsPerPixel), x);
+    QCOMPARE(DecodeTrayCode(TrayX(code, twipsPerPixel), twipsPerPixel), code);
 }
 
 QTEST_GUILESS_MAIN(tst_rules)

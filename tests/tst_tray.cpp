@@ -50,6 +50,8 @@ private slots:
     void pointerOverSetsTip();
     void notificationDecoding_data();
     void notificationDecoding();
+    void notificationsOnAnyScreen_data();
+    void notificationsOnAnyScreen();
     void leftPressShowsHiddenBarInPlace();
     void leftPressKeepsShownBarInPlace();
     void rightPressOpensMenuPop_data();
@@ -61,9 +63,10 @@ private slots:
     void menuHelp();
     void menuEndtSavesAndRemovesWithoutQueryUnload_data();
     void menuEndtSavesAndRemovesWithoutQueryUnload();
-    void secondRemovalIsHarmless();
     void withoutTrayHideMinimises();
     void trayAppearingLaterRestoresHiding();
+    void trayGoingAwayKeepsAWayBack_data();
+    void trayGoingAwayKeepsAWayBack();
 };
 
 void tst_tray::startupTipIsTimeOfDay()
@@ -134,6 +137,43 @@ void tst_tray::notificationDecoding()
     bar.platform.calls.clear();
 
     form.Form_MouseMove(1, 3, float(x), 9999);
+
+    QStringList effects;
+    if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
+        effects << QStringLiteral("tip");
+    if (form.isVisible())
+        effects << QStringLiteral("bar shown");
+    if (!bar.platform.menuTitles.isEmpty())
+        effects << QStringLiteral("menu");
+    QCOMPARE(effects.join(u','), effect);
+}
+
+void tst_tray::notificationsOnAnyScreen_data()
+{
+    QTest::addColumn<double>("tpp");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("effect");
+    for (const double tpp : {15.0, 12.0, 13.09}) {
+        const QByteArray at = QByteArray::number(tpp) + " twips per pixel: ";
+        QTest::newRow((at + "512").constData()) << tpp << 512 << "tip";
+        QTest::newRow((at + "513").constData()) << tpp << 513 << "bar shown";
+        QTest::newRow((at + "516").constData()) << tpp << 516 << "menu";
+    }
+}
+
+// Notifications as the platform sends them reach their action on any screen,
+// one whose twips per pixel is not a whole number included.
+void tst_tray::notificationsOnAnyScreen()
+{
+    QFETCH(double, tpp);
+    QFETCH(int, code);
+    QFETCH(QString, effect);
+    Bar bar(tpp);
+    Form1& form = bar.start();
+    form.hide();
+    bar.platform.calls.clear();
+
+    bar.platform.trayEvent(code);
 
     QStringList effects;
     if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
@@ -304,18 +344,6 @@ void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
     QCOMPARE(form.isVisible(), !hidden);
 }
 
-void tst_tray::secondRemovalIsHarmless()
-{
-    Bar bar(15);
-    Form1& form = bar.start();
-
-    form.RemoveTrayIcon();
-    form.RemoveTrayIcon();
-
-    QVERIFY(!bar.platform.trayShown);
-    QCOMPARE(bar.callsOf(QStringLiteral("trayRemove")), 2);
-}
-
 void tst_tray::withoutTrayHideMinimises()
 {
     Bar bar(15, false);
@@ -323,7 +351,7 @@ void tst_tray::withoutTrayHideMinimises()
     form.setLeft(3000);
 
     // It keeps its taskbar button, the one way back without a tray.
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1 on")), 0);
 
     form.menu_Min_Click();
     QVERIFY(form.isVisible());
@@ -334,7 +362,7 @@ void tst_tray::withoutTrayHideMinimises()
     QVERIFY(form.isVisible());
     QVERIFY(form.isMinimized());
     QCOMPARE(bar.stored(kKeyX), QStringLiteral("3000"));
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 0);
+    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1 on")), 0);
 }
 
 void tst_tray::trayAppearingLaterRestoresHiding()
@@ -345,20 +373,65 @@ void tst_tray::trayAppearingLaterRestoresHiding()
     form.menu_Min_Click();
     QVERIFY(form.isMinimized());
 
-    // A panel with a tray starts; the platform puts the icon there by itself.
+    // A panel with a tray starts; the platform puts the icon there by itself,
+    // and the first press on it shows the bar, which needs no taskbar button now.
     bar.platform.hasTray = true;
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
     QCOMPARE(form.Left(), 3000.f);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
     form.menu_Min_Click();
     QVERIFY(!form.isVisible());
-    QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1")), 1);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
+}
+
+void tst_tray::trayGoingAwayKeepsAWayBack_data()
+{
+    QTest::addColumn<QString>("hide");
+    QTest::newRow("menu_Min") << "menu_Min";
+    QTest::newRow("Picture17") << "Picture17";
+}
+
+// The panel with the tray quits while the bar runs: hiding then gives the bar
+// its taskbar button back before minimising it, never a bar with neither.
+void tst_tray::trayGoingAwayKeepsAWayBack()
+{
+    QFETCH(QString, hide);
+    Bar bar(15);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+
+    bar.platform.hasTray = false;
+    if (hide == QLatin1String("menu_Min"))
+        form.menu_Min_Click();
+    else
+        form.Picture17_Click();
+    QVERIFY(form.isVisible());
+    QVERIFY(form.isMinimized());
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), false);
+
+    // The taskbar button restores it; the next hide minimises it again.
+    form.showNormal();
+    form.menu_Min_Click();
+    QVERIFY(form.isMinimized());
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), false);
+
+    // A tray again: its press brings the bar back without a taskbar button.
+    bar.platform.hasTray = true;
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
+    QCOMPARE(form.Left(), 3000.f);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+    form.menu_Min_Click();
+    QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(tst_tray)

@@ -3,11 +3,12 @@
 #include "platform/twips.h"
 
 #include <QLabel>
+#include <QSize>
 #include <QWidget>
 #include <algorithm>
 
-// The dialogs are designed in twips; these put their windows and controls
-// where the design says, through the one twips helper.
+// The windows are designed in twips; these put them and their controls where
+// the design says, through the one twips helper.
 namespace placing {
 
 inline void place(QWidget& control, double left, double top, double width, double height, double twipsPerPixel)
@@ -22,7 +23,10 @@ inline void fitWidth(QLabel& label)
     label.resize(std::max(label.width(), label.sizeHint().width()), label.height());
 }
 
-// A window's Left and Top are those of its outer frame, in twips.
+// A window's Left and Top are those of its outer frame, in twips. Qt keeps a
+// window's pos() as the frame's place (before the window is mapped there is no
+// frame yet and pos() is where the frame will go), and move() places the frame,
+// so both directions agree with or without a window manager.
 inline float left(const QWidget& window, double twipsPerPixel)
 {
     return float(twips::fromPixels(window.pos().x(), twipsPerPixel));
@@ -41,6 +45,14 @@ inline void setLeft(QWidget& window, double left, double twipsPerPixel)
 inline void setTop(QWidget& window, double top, double twipsPerPixel)
 {
     window.move(window.pos().x(), twips::toPixels(top, twipsPerPixel));
+}
+
+// Puts a window of the given size in the middle of a screen of the given size,
+// both in twips.
+inline void centre(QWidget& window, double width, double height, QSize screen, double twipsPerPixel)
+{
+    window.move(twips::toPixels((screen.width() - width) / 2, twipsPerPixel),
+                twips::toPixels((screen.height() - height) / 2, twipsPerPixel));
 }
 
 } // namespace placing
