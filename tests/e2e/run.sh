@@ -13,4 +13,4 @@ export HOME=$E2E_TMP/home
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # 96 DPI, so that 15 twips make one pixel.
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"
