@@ -1,0 +1,378 @@
+// A page change of the bar: the scroll bar's value toggled between two pages,
+// so that the five display positions are redrawn through RefreshSlot, with the
+// real icon reader behind QtPlatform::firstIcon and a real store holding every
+// slot and icon key (65534 keys). Three kinds of page, side by side in one run:
+//   big    five EXE slots whose icon sources are 200 MB executables (a real
+//          PE32 with an icon resource, made here with the MinGW binutils,
+//          padded with a sparse tail);
+//   small  the same executables without the padding;
+//   stock  files that are not executable, drawn from the stock picture (no
+//          file is read: the cost of a page change apart from the icons).
+// Each is measured without and with the repaint of the bar's controls.
+// Prints the medians and the ratios big / small and big / stock; a page change
+// should take well under a frame (16 ms), and the size of the files should not
+// matter. Runs on the offscreen Qt platform.
+
+#include "platform/qtplatform.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kPaddedSize = 200ll * 1024 * 1024;
+constexpr int kPositions = 5;
+
+// The page offsets each kind toggles between: slots 1-5 and 6-10 are big,
+// 11-20 small, 21-30 stock.
+struct Kind {
+    const char* name;
+    int firstOffset;
+};
+constexpr Kind kKinds[] = {{"big", 0}, {"small", 10}, {"stock", 20}};
+
+void putLe16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xff));
+    out.append(char(v >> 8));
+}
+void putLe32(QByteArray& out, quint32 v)
+{
+    putLe16(out, quint16(v & 0xffff));
+    putLe16(out, quint16(v >> 16));
+}
+
+// A picture to put in the icon: a few shapes, so that nothing about it is uniform.
+QImage iconPicture(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(30, 90, 200));
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    painter.setBrush(QColor(240, 200, 40));
+    painter.drawRect(QRectF(size * 0.3, size * 0.3, size * 0.4, size * 0.4));
+    return image;
+}
+
+// The image entry of an ICO file for a 32-bit picture: the header, the colour
+// rows bottom up, then the AND mask.
+QByteArray dibEntry(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    QByteArray out;
+    putLe32(out, 40);
+    putLe32(out, quint32(w));
+    putLe32(out, quint32(2 * h));
+    putLe16(out, 1);
+    putLe16(out, 32);
+    for (int i = 0; i < 6; ++i)
+        putLe32(out, 0);
+    for (int y = h - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            putLe32(out, row[x]);
+    }
+    const int maskRow = ((w + 31) / 32) * 4;
+    out.append(QByteArray(maskRow * h, '\0'));
+    return out;
+}
+
+// An ICO file with the sizes an application's icon usually has: 16, 32 and
+// 48 pixels as bitmaps, 256 as PNG.
+QByteArray icoFile()
+{
+    std::vector<std::pair<int, QByteArray>> images;
+    for (int size : {16, 32, 48})
+        images.emplace_back(size, dibEntry(iconPicture(size)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    iconPicture(256).save(&buffer, "PNG");
+    images.emplace_back(256, png);
+
+    QByteArray out;
+    putLe16(out, 0);
+    putLe16(out, 1);
+    putLe16(out, quint16(images.size()));
+    quint32 offset = 6 + 16 * quint32(images.size());
+    for (const auto& [size, bytes] : images) {
+        out.append(char(size >= 256 ? 0 : size));
+        out.append(char(size >= 256 ? 0 : size));
+        out.append(char(0));
+        out.append(char(0));
+        putLe16(out, 1);
+        putLe16(out, 32);
+        putLe32(out, quint32(bytes.size()));
+        putLe32(out, offset);
+        offset += quint32(bytes.size());
+    }
+    for (const auto& [size, bytes] : images)
+        out.append(bytes);
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a tool in the folder; the error text, or nothing when it worked.
+std::optional<std::string> run(const QString& dir, const QString& tool, const QStringList& args)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return tool.toStdString() + " is not installed (binutils-mingw-w64-i686)";
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return tool.toStdString() + " failed: " + process.readAllStandardError().toStdString();
+    return std::nullopt;
+}
+
+// Makes dir/app.exe, a PE32 whose only resource is an icon group.
+std::optional<std::string> makeExe(const QString& dir)
+{
+    if (!writeFile(dir + QStringLiteral("/app.ico"), icoFile())
+        || !writeFile(dir + QStringLiteral("/app.rc"), "1 ICON \"app.ico\"\n"))
+        return "cannot write the resource files";
+    // cat stands in for the C preprocessor windres would otherwise look for.
+    if (auto error = run(dir, QStringLiteral("i686-w64-mingw32-windres"),
+                         {QStringLiteral("--preprocessor=cat"), QStringLiteral("app.rc"), QStringLiteral("-O"),
+                          QStringLiteral("coff"), QStringLiteral("-o"), QStringLiteral("app.o")}))
+        return error;
+    return run(dir, QStringLiteral("i686-w64-mingw32-ld"),
+               {QStringLiteral("--subsystem"), QStringLiteral("windows"), QStringLiteral("-e"), QStringLiteral("0"),
+                QStringLiteral("-o"), QStringLiteral("app.exe"), QStringLiteral("app.o")});
+}
+
+// Fills the store with every slot and icon key in one transaction (65534
+// durable saves would take minutes): the texts in special for the keys the
+// pages use, made-up paths for the others.
+bool fillStore(const QString& path, const std::map<QString, QString>& special)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO settings VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
+    const QByteArray app = kAppName.toUtf8();
+    const QByteArray section = kSection.toUtf8();
+    for (int n = 1; ok && n <= 32767; ++n) {
+        for (const QString& key : {SlotKey(n), IconKey(n)}) {
+            const auto found = special.find(key);
+            const QByteArray value = found != special.end()
+                ? found->second.toUtf8()
+                : QByteArray("C:\\TOOLS\\") + key.toUtf8() + (key.startsWith(QLatin1String("Icon")) ? ".ICO" : ".EXE");
+            const QByteArray k = key.toUtf8();
+            sqlite3_bind_text(insert, 1, app.constData(), int(app.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, section.constData(), int(section.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Everything made once per run: the executables, the store, the bar's strip.
+struct Fixture {
+    QTemporaryDir dir;
+    QtPlatform platform;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<QWidget> frame;
+    SlotStrip* strip = nullptr;
+    std::string error;
+};
+
+// Made at the first benchmark, gone before the application.
+std::unique_ptr<Fixture> made;
+
+Fixture& fixture()
+{
+    if (made)
+        return *made;
+    made = std::make_unique<Fixture>();
+    Fixture& f = *made;
+    const QString dir = f.dir.path();
+    if (auto error = makeExe(dir)) {
+        f.error = *error;
+        return f;
+    }
+
+    // Five big and five small copies, so that no position reads the file of another.
+    std::map<QString, QString> special;
+    for (int i = 1; i <= kPositions; ++i) {
+        const QString big = dir + QStringLiteral("/big%1.exe").arg(i);
+        const QString small = dir + QStringLiteral("/small%1.exe").arg(i);
+        if (!QFile::copy(dir + QStringLiteral("/app.exe"), big) || !QFile::copy(dir + QStringLiteral("/app.exe"), small)
+            || !QFile(big).resize(kPaddedSize)) {
+            f.error = "cannot make the copies of the executable";
+            return f;
+        }
+        for (int page = 0; page < 2; ++page) {
+            const int bigSlot = kKinds[0].firstOffset + page * kPositions + i;
+            const int smallSlot = kKinds[1].firstOffset + page * kPositions + i;
+            const int stockSlot = kKinds[2].firstOffset + page * kPositions + i;
+            special[SlotKey(bigSlot)] = big;
+            special[IconKey(bigSlot)] = big;
+            special[SlotKey(smallSlot)] = small;
+            special[IconKey(smallSlot)] = small;
+            special[SlotKey(stockSlot)] = dir + QStringLiteral("/notes%1.txt").arg(stockSlot);
+        }
+    }
+
+    const QString path = dir + QStringLiteral("/kestavor40/settings.sqlite3");
+    { SettingsStore create(f.platform, path); }
+    if (!fillStore(path, special)) {
+        f.error = "cannot fill the store";
+        return f;
+    }
+    f.store = std::make_unique<SettingsStore>(f.platform, path);
+    if (!f.store->isOpen()) {
+        f.error = "the store did not open";
+        return f;
+    }
+    const QImage icon = f.platform.firstIcon(dir + QStringLiteral("/big1.exe"), 32);
+    if (icon.isNull()) {
+        f.error = "the icon reader gives no icon for the test executable";
+        return f;
+    }
+
+    f.frame = std::make_unique<QWidget>();
+    f.frame->resize(208, 62);
+    f.strip = new SlotStrip(*f.frame, *f.store, f.platform, QImage(QStringLiteral(":/image2.xpm")),
+                            QImage(QStringLiteral(":/image3.xpm")));
+    f.frame->show();
+    QApplication::processEvents();
+    return f;
+}
+
+void BM_PageChange(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.error.empty()) {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    const Kind& kind = kKinds[state.range(0)];
+    const bool paint = state.range(1) != 0;
+    QScrollBar& bar = *f.strip->HScroll1;
+    bar.setValue(kind.firstOffset + kPositions);
+    QApplication::processEvents();
+    int page = 0;
+    for (auto _ : state) {
+        page ^= 1;
+        bar.setValue(kind.firstOffset + page * kPositions);
+        if (paint)
+            f.frame->repaint();
+    }
+    state.SetLabel(kind.name);
+}
+
+void kinds(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"kind", "paint"});
+    for (int paint : {0, 1})
+        for (int k = 0; k < int(std::size(kKinds)); ++k)
+            b->Args({k, paint});
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_PageChange)->Apply(kinds);
+
+// Shows the usual table and keeps the medians, to print the ratios.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    // Colours only for a terminal: the figures are often kept in a file.
+    RatioReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                m_medians[run.run_name.args] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf("\nmedian real time of a page change (five positions):\n");
+        for (int paint : {0, 1}) {
+            const auto at = [&](int kind) {
+                const auto found = m_medians.find("kind:" + std::to_string(kind) + "/paint:" + std::to_string(paint));
+                return found == m_medians.end() ? -1.0 : found->second;
+            };
+            const double big = at(0), small = at(1), stock = at(2);
+            if (big < 0 || small <= 0 || stock <= 0)
+                continue;
+            std::printf("  %-15s big %.0f us = %.3f of a 16 ms frame; big / small %.2f, big / stock %.2f\n",
+                        paint ? "with repaint" : "without repaint", big, big / 16000.0, big / small, big / stock);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen, so that it runs without a display and measures our drawing,
+    // not an X server's.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Repetitions of the kinds take turns, so that all see the same machine;
+    // a later flag on the command line still wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    made.reset();
+    return 0;
+}
