@@ -323,6 +323,7 @@ rel_move() {
 
 # Places in the bar's client area at 96 DPI, in pixels.
 REL_SLOT1=(34 20)        # the button picture of display position 1
+REL_SLOT2=(72 20)        # that of position 2
 REL_RIGHT_ARROW=(148 46) # the right arrow of the scroll bar
 REL_JUMP1=(161 47)       # the jump button to slot 1
 REL_JUMP10=(172 47)      # the jump button to slot 10

@@ -99,14 +99,15 @@ plain_number() { [[ $1 =~ ^-?[0-9]+$ ]]; }
 # Starts the bar on the store as set up and uses it: it shows, pages (five
 # clicks on the right arrow, the jump to slot 10, two more clicks: slots 1 to
 # 16 have been shown), a right press opens the slot menu (dismissed with
-# Escape) on slots 6 and 10, the main menu opens the icon-count dialog, which
+# Escape) on slots 7 and 10, the main menu opens the icon-count dialog, which
 # is cancelled; then SIGTERM ends it, and "X"/"Y" (and "X2"/"Y2" from the
 # dialog) must be saved as plain numbers.
 use_bar() {
   local name=$1 x y before after n f2
   rel_launch
   rel_wait_bar "$name"
-  rel_no_box 1 "$name: at start"
+  # A message at start-up would be up before the bar is shown.
+  rel_no_box 0 "$name: at start"
   xwininfo -id "$BAR_WIN" | grep -q IsViewable || fail "$name: the bar is not shown"
   read -r x y _ < <(win_geometry "$BAR_WIN")
   echo "$name: the bar opened at $x,$y"
@@ -120,12 +121,12 @@ use_bar() {
   [ "$before" != "$after" ] || fail "$name: the right arrow did not move the scroll bar"
   rel_alive || fail "$name: the bar ended while paging"
 
-  # Slot 6 at position 1.
-  slot_menu "$name" "slot 6"
+  # Slot 7, with markup, a line break and a tab, at position 2.
+  slot_menu "$name" "slot 7" "${REL_SLOT2[@]}"
   rel_click "${REL_JUMP10[@]}"
   rel_no_box 0 "$name: the jump to slot 10"
   rel_alive || fail "$name: the bar ended at the jump to slot 10"
-  slot_menu "$name" "slot 10"
+  slot_menu "$name" "slot 10" "${REL_SLOT1[@]}"
   rel_click "${REL_RIGHT_ARROW[@]}"
   rel_click "${REL_RIGHT_ARROW[@]}"
   rel_no_box 0 "$name: paging to slots 12 to 16"
@@ -155,10 +156,11 @@ use_bar() {
   pass "$name: the bar starts, shows, pages, opens its menus and dialog, and saves plain places"
 }
 
-# A right press on position 1 opens the slot menu; Escape closes it. A menu
+# A right press at X Y opens the slot menu of SLOT; Escape closes it. A menu
 # line of 100 000 characters takes a while to lay out, so both are waited for.
+#   slot_menu NAME SLOT X Y
 slot_menu() {
-  rel_click "${REL_SLOT1[@]}" 3
+  rel_click "$3" "$4" 3
   for _ in $(seq 100); do [ -n "$(rel_popups)" ] && break; sleep 0.1; done
   [ -n "$(rel_popups)" ] || fail "$1: the right press on $2 opened no menu"
   sleep 0.3
