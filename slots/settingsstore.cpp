@@ -215,6 +215,12 @@ void SettingsStore::close()
 
 void SettingsStore::tellNotSaved()
 {
+    // Once the store refuses changes (a full disk, say), every save of one
+    // action would fail alike, and an exit saves the place twice: one box says
+    // it until a save works again.
+    if (m_writeFailureTold)
+        return;
+    m_writeFailureTold = true;
     m_platform.messageBox(withPath("設定を保存できませんでした。確認して下さい", m_path));
 }
 
@@ -235,6 +241,15 @@ QString SettingsStore::FetchSetting(const QString& app, const QString& section, 
     // and hide the saves of another running copy.
     sqlite3_reset(m_fetch);
     sqlite3_clear_bindings(m_fetch);
+    if (isFormatError(rc)) {
+        // A damaged file: from now on it is treated as one that could not be
+        // opened, so nothing more is read from it or written to it.
+        close();
+        if (!m_readFailureTold)
+            m_platform.messageBox(notSettings(m_path));
+        m_readFailureTold = true;
+        return {};
+    }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && !m_readFailureTold) {
         // A page of slots reads ten keys; one box says it for all of them.
         m_readFailureTold = true;
@@ -248,8 +263,10 @@ bool SettingsStore::StoreSetting(const QString& app, const QString& section, con
     // A store that could not be opened has said once that nothing is saved.
     if (!m_db)
         return false;
-    if (bindNames(m_store, app, section, key) && bindText(m_store, 4, value) && runWrite(m_store))
+    if (bindNames(m_store, app, section, key) && bindText(m_store, 4, value) && runWrite(m_store)) {
+        m_writeFailureTold = false;
         return true;
+    }
     sqlite3_reset(m_store);
     sqlite3_clear_bindings(m_store);
     tellNotSaved();
@@ -260,8 +277,10 @@ bool SettingsStore::RemoveSetting(const QString& app, const QString& section, co
 {
     if (!m_db)
         return false;
-    if (bindNames(m_remove, app, section, key) && runWrite(m_remove))
+    if (bindNames(m_remove, app, section, key) && runWrite(m_remove)) {
+        m_writeFailureTold = false;
         return true;
+    }
     sqlite3_reset(m_remove);
     sqlite3_clear_bindings(m_remove);
     tellNotSaved();

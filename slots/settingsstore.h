@@ -46,4 +46,5 @@ private:
     sqlite3_stmt* m_store = nullptr;
     sqlite3_stmt* m_remove = nullptr;
     bool m_readFailureTold = false;
+    bool m_writeFailureTold = false;
 };

@@ -559,13 +559,12 @@ void tst_settingsstore::failedWritesAreReported()
     QVERIFY(platform.messages[0].contains(m_path));
     QVERIFY(store.FetchSetting(kAppName, kSection, kKeyY).isEmpty());
 
-    // One message for each change that was not saved.
+    // Each refused change returns false, but one box says it until a save works again.
     QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
-    QCOMPARE(platform.messages.size(), 2);
     QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
-    QCOMPARE(platform.messages.size(), 3);
+    QCOMPARE(platform.messages.size(), 1);
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
-    QCOMPARE(platform.messages.size(), 3);
+    QCOMPARE(platform.messages.size(), 1);
 
     {
         RawDb raw(m_path);
@@ -573,7 +572,15 @@ void tst_settingsstore::failedWritesAreReported()
     }
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyY), QStringLiteral("1800"));
-    QCOMPARE(platform.messages.size(), 3);
+    QCOMPARE(platform.messages.size(), 1);
+
+    // Refused again after a save that worked: the user is told again.
+    {
+        RawDb raw(m_path);
+        QVERIFY(raw.exec("CREATE TRIGGER no_update BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    }
+    QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("0")));
+    QCOMPARE(platform.messages.size(), 2);
 }
 
 void tst_settingsstore::fullDiskOnSave()
@@ -587,7 +594,7 @@ void tst_settingsstore::fullDiskOnSave()
         QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
         QVERIFY(!store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("C:\\A.EXE")));
         QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
-        QCOMPARE(platform.messages.size(), 3);
+        QCOMPARE(platform.messages.size(), 1);
         QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
     }
     QVERIFY(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")));
@@ -596,7 +603,7 @@ void tst_settingsstore::fullDiskOnSave()
     // With room again, saving works again.
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("0"));
-    QCOMPARE(platform.messages.size(), 3);
+    QCOMPARE(platform.messages.size(), 1);
     RawDb raw(m_path);
     QCOMPARE(raw.one("PRAGMA integrity_check"), QByteArray("ok"));
 }
