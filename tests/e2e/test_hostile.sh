@@ -137,8 +137,13 @@ use_bar() {
   rel_click "${REL_LOGO[@]}"
   [ -n "$(rel_popups)" ] || fail "$name: the press on the logo strip opened no menu"
   xdotool key n
-  sleep 0.5
-  f2=$(xdotool search --all --onlyvisible --pid "$BAR_PID" --name '^ｱｲｺﾝ数変更$' 2>/dev/null | head -1 || true)
+  # A megabyte of digits in "X2"/"Y2" takes a moment to read in a sanitizer build.
+  f2=
+  for _ in $(seq 100); do
+    f2=$(xdotool search --all --onlyvisible --pid "$BAR_PID" --name '^ｱｲｺﾝ数変更$' 2>/dev/null | head -1 || true)
+    [ -n "$f2" ] && break
+    sleep 0.1
+  done
   [ -n "$f2" ] || fail "$name: the icon-count dialog did not open"
   xdotool key Tab Tab space
   for _ in $(seq 30); do xwininfo -id "$f2" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
