@@ -33,15 +33,17 @@ QImage toImage(const iconreader::IconImage& icon)
 
 } // namespace
 
+QImage fitIconSize(const QImage& image, int sizePx)
+{
+    if (image.isNull() || image.size() == QSize(sizePx, sizePx))
+        return image;
+    const bool enlarging = image.width() < sizePx && image.height() < sizePx;
+    return image.scaled(sizePx, sizePx, Qt::IgnoreAspectRatio,
+                        enlarging ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
 QImage loadFirstIcon(const QString& path, int sizePx)
 {
     const int size = sizePx > 0 ? sizePx : 32;
-    QImage image = toImage(iconreader::firstIcon(QFile::encodeName(path).constData(), size));
-    if (image.isNull() || image.size() == QSize(size, size))
-        return image;
-    // Drawn at the size asked for, as the system draws a large icon; small pixel art is
-    // enlarged without blurring, anything else is resampled.
-    const bool enlarging = image.width() < size && image.height() < size;
-    return image.scaled(size, size, Qt::IgnoreAspectRatio,
-                        enlarging ? Qt::FastTransformation : Qt::SmoothTransformation);
+    return fitIconSize(toImage(iconreader::firstIcon(QFile::encodeName(path).constData(), size)), size);
 }

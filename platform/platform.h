@@ -32,7 +32,7 @@ public:
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
     // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
     virtual bool startDetached(const QString& path) = 0;
-    // The first icon of the file at the given size in device pixels; a null image for no icon.
+    // The first icon of the file, exactly sizePx square in device pixels; a null image for no icon.
     virtual QImage firstIcon(const QString& path, int sizePx) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press

@@ -51,6 +51,7 @@ void SlotStrip::ShowSlotIcon()
     const auto* frame = qobject_cast<const QWidget*>(parent());
     const qreal dpr = frame ? frame->devicePixelRatioF() : button->devicePixelRatioF();
     const int sizePx = qRound(kIconSize * dpr);
+    // The platform gives the icon at exactly that size.
     QImage icon = m_platform.firstIcon(iconSource, sizePx);
 
     // A position only ever shows the slot now there: no icon leaves it grey
@@ -58,13 +59,6 @@ void SlotStrip::ShowSlotIcon()
     clearPosition();
     if (icon.isNull())
         return;
-    // Drawn at the design's icon size whatever size the file offered, as the
-    // system stretches a small icon; growing keeps the pixels crisp.
-    if (icon.size() != QSize(sizePx, sizePx)) {
-        const bool grow = icon.width() < sizePx && icon.height() < sizePx;
-        icon = icon.scaled(sizePx, sizePx, Qt::KeepAspectRatio,
-                           grow ? Qt::FastTransformation : Qt::SmoothTransformation);
-    }
     icon.setDevicePixelRatio(dpr);
     button->drawImage(icon, 0, 0);
     backing->drawImage(icon, 0, 0);

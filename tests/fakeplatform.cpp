@@ -63,8 +63,9 @@ bool FakePlatform::startDetached(const QString& path)
 QImage FakePlatform::firstIcon(const QString& path, int sizePx)
 {
     calls << QStringLiteral("firstIcon ") + path;
+    // Scripted answers come at the size asked for, as the real platform's do.
     if (icons.contains(path))
-        return icons.value(path);
+        return fitIconSize(icons.value(path), sizePx);
     return useIconReader ? loadFirstIcon(path, sizePx) : QImage();
 }
 
