@@ -12,5 +12,7 @@ export XDG_CONFIG_HOME=$E2E_TMP/config
 export HOME=$E2E_TMP/home
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-# 96 DPI, so that 15 twips make one pixel.
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"
+# 96 DPI, so that 15 twips make one pixel. xvfb-run -a looks for a free display
+# from its first number upwards; a random first number keeps tests that start
+# at the same moment from racing for the same one.
+xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"
