@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "platform/named.h"
 #include "platform/picturebox.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
@@ -13,21 +14,27 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QScrollBar>
 
 namespace {
 
-// The client area of the bar, in twips. The design gives 3090 x 825 for the
-// outer size, but its controls reach down to 795 twips in client coordinates,
-// which would not fit under a title bar; so the client area takes that size.
+// The client area of the bar, in twips. The outer size would be 3090 x 825,
+// but the controls reach down to 795 twips in client coordinates, which would
+// not fit under a title bar; so the client area takes that size.
 constexpr int kClientWidth = 3090;
 constexpr int kClientHeight = 825;
 
-QAction* addItem(QMenu& menu, const char* name, const QString& caption)
+// A picture box of the bar; with autoSize it fits its picture, else keeps the size given.
+PictureBox* barButton(QWidget& frame1, const char* name, double left, double top, double width, double height,
+                      const QColor& back, const char16_t* picture, bool autoSize, double tpp)
 {
-    QAction* action = menu.addAction(caption);
-    action->setObjectName(QLatin1String(name));
-    return action;
+    auto* box = named(new PictureBox(&frame1, tpp), name);
+    placing::place(*box, left, top, width, height, tpp);
+    box->setBackColor(back);
+    box->setBorder(PictureBox::Border::Flat);
+    if (autoSize)
+        box->setAutoSize(true);
+    box->setPicture(Picture(picture));
+    return box;
 }
 
 } // namespace
@@ -49,56 +56,53 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
-    Frame1 = new QWidget(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(twips::toPixels(-15, -90, 3120, 930, tpp));
-
-    Picture11 = new PictureBox(Frame1, tpp);
-    Picture11->setObjectName(QStringLiteral("Picture11"));
-    Picture11->setGeometry(twips::toPixels(60, 135, 200, 515, tpp));
-    Picture11->setBackColor(QColor(0, 0, 192));
-    Picture11->setBorder(PictureBox::Border::Flat);
-    Picture11->setPicture(Picture(u"logo"));
-
-    Picture13 = new PictureBox(Frame1, tpp);
-    Picture13->setObjectName(QStringLiteral("Picture13"));
-    Picture13->setGeometry(twips::toPixels(60, 700, 270, 165, tpp));
-    Picture13->setBackColor(Qt::white);
-    Picture13->setBorder(PictureBox::Border::Flat);
-    Picture13->setAutoSize(true);
-    Picture13->setPicture(Picture(u"off"));
-
-    Picture17 = new PictureBox(Frame1, tpp);
-    Picture17->setObjectName(QStringLiteral("Picture17"));
-    Picture17->setGeometry(twips::toPixels(351, 700, 225, 165, tpp));
-    Picture17->setBackColor(palette().color(QPalette::Base));
-    Picture17->setBorder(PictureBox::Border::Flat);
-    Picture17->setAutoSize(true);
-    Picture17->setPicture(Picture(u"down"));
-
-    strip = new SlotStrip(*Frame1, store, platform, Picture(u"image2"), Picture(u"image3"));
-
+    createControls(tpp);
     Image1.addPixmap(QPixmap::fromImage(Picture(u"icon32")));
     Image1.addPixmap(QPixmap::fromImage(Picture(u"icon16")));
     setWindowIcon(Image1);
+    createMenus();
+    connectHandlers();
 
-    menu_file = new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this);
-    menu_file->setObjectName(QStringLiteral("menu_file"));
-    menu_Min = addItem(*menu_file, "menu_Min", QStringLiteral("最小化(&M)"));
-    menu_SWITCH = addItem(*menu_file, "menu_SWITCH", QStringLiteral("ｱｲｺﾝの数の変更(&N)"));
-    menu_Front = addItem(*menu_file, "menu_Front", QStringLiteral("常に手前に表示"));
+    // Without a notification area the taskbar button is the one way back to
+    // the bar, so it stays.
+    if (m_platform.trayAvailable())
+        m_platform.setSkipTaskbar(*this, true);
+}
+
+void Form1::createControls(double tpp)
+{
+    Frame1 = named(new QWidget(this), "Frame1");
+    placing::place(*Frame1, -15, -90, 3120, 930, tpp);
+
+    // The logo keeps the size it is given; the buttons fit their pictures.
+    Picture11 = barButton(*Frame1, "Picture11", 60, 135, 200, 515, QColor(0, 0, 192), u"logo", false, tpp);
+    Picture13 = barButton(*Frame1, "Picture13", 60, 700, 270, 165, Qt::white, u"off", true, tpp);
+    Picture17 =
+        barButton(*Frame1, "Picture17", 351, 700, 225, 165, palette().color(QPalette::Base), u"down", true, tpp);
+
+    strip = new SlotStrip(*Frame1, m_store, m_platform, Picture(u"image2"), Picture(u"image3"));
+}
+
+void Form1::createMenus()
+{
+    menu_file = named(new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this), "menu_file");
+    menu_Min = named(menu_file->addAction(QStringLiteral("最小化(&M)")), "menu_Min");
+    menu_SWITCH = named(menu_file->addAction(QStringLiteral("ｱｲｺﾝの数の変更(&N)")), "menu_SWITCH");
+    menu_Front = named(menu_file->addAction(QStringLiteral("常に手前に表示")), "menu_Front");
     menu_Front->setCheckable(true);
     menu_Front->setChecked(false);
-    menu_help1 = addItem(*menu_file, "menu_help1", QStringLiteral("ヘルプ(&H)"));
-    menu_END = addItem(*menu_file, "menu_END", QStringLiteral("終了(&X)"));
+    menu_help1 = named(menu_file->addAction(QStringLiteral("ヘルプ(&H)")), "menu_help1");
+    menu_END = named(menu_file->addAction(QStringLiteral("終了(&X)")), "menu_END");
 
-    menu_POP = new QMenu(QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), this);
-    menu_POP->setObjectName(QStringLiteral("menu_POP"));
-    menu_reload = addItem(*menu_POP, "menu_reload", QStringLiteral("元に戻す(&R)"));
-    menu_Ver = addItem(*menu_POP, "menu_Ver", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"));
-    menu_help = addItem(*menu_POP, "menu_help", QStringLiteral("ヘルプ(&H)"));
-    menu_ENDT = addItem(*menu_POP, "menu_ENDT", QStringLiteral("終了(&X)"));
+    menu_POP = named(new QMenu(QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), this), "menu_POP");
+    menu_reload = named(menu_POP->addAction(QStringLiteral("元に戻す(&R)")), "menu_reload");
+    menu_Ver = named(menu_POP->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)")), "menu_Ver");
+    menu_help = named(menu_POP->addAction(QStringLiteral("ヘルプ(&H)")), "menu_help");
+    menu_ENDT = named(menu_POP->addAction(QStringLiteral("終了(&X)")), "menu_ENDT");
+}
 
+void Form1::connectHandlers()
+{
     connect(Picture11, &PictureBox::mouseDown, this, &Form1::Picture11_MouseDown);
     connect(Picture11, &PictureBox::mouseUp, this, &Form1::Picture11_MouseUp);
     connect(Picture13, &PictureBox::clicked, this, &Form1::Picture13_Click);
@@ -118,11 +122,6 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     connect(menu_help, &QAction::triggered, this, &Form1::menu_help_Click);
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
-
-    // Without a notification area the taskbar button is the one way back to
-    // the bar, so it stays.
-    if (m_platform.trayAvailable())
-        m_platform.setSkipTaskbar(*this, true);
 }
 
 Form1::~Form1()
@@ -149,9 +148,9 @@ void Form1::Form_Load()
 
     // The offset is 0 and the maximum is never below 0, so this raises no Change.
     if (const std::optional<int> max = StoredMaximum(m_store.FetchSetting(kAppNameUpper, kSection, kKeyCount)))
-        strip->HScroll1->setMaximum(*max);
+        strip->setScrollMaximum(*max);
 
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= kDisplayPositions; ++k) {
         strip->CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(k));
         strip->CurrentPosition = k;
         strip->ShowSlotIcon();

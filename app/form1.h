@@ -11,6 +11,7 @@ class QAction;
 class QMenu;
 class SettingsStore;
 class SlotStrip;
+struct HelpPictures;
 
 // The bar: the logo strip, the five slot positions, the scroll bar and jump
 // buttons, the hide and exit buttons, and the three hidden menus.
@@ -53,41 +54,55 @@ public:
     void menu_help_Click();
     void menu_ENDT_Click();
 
-    QWidget* Frame1;
-    PictureBox* Picture11;
-    PictureBox* Picture13;
-    PictureBox* Picture17;
-    SlotStrip* strip;
+    // The slot strip inside Frame1.
+    SlotStrip& slotStrip() const { return *strip; }
+    // The program's icon (32 x 32 and 16 x 16): the window's and the tray's.
+    const QIcon& programIcon() const { return Image1; }
+    // The open icon-count dialog and help window, or null.
+    QWidget* iconCountDialog() const { return form2; }
+    QWidget* helpWindow() const { return form4; }
 
-    // The program's icon (32 x 32 and 16 x 16).
-    QIcon Image1;
-
-    QMenu* menu_file;
-    QAction* menu_Min;
-    QAction* menu_SWITCH;
-    QAction* menu_Front;
-    QAction* menu_help1;
-    QAction* menu_END;
-    QMenu* menu_POP;
-    QAction* menu_reload;
-    QAction* menu_Ver;
-    QAction* menu_help;
-    QAction* menu_ENDT;
-
+    // Where the logo strip was pressed, in twips: a drag moves the bar by the
+    // distance from there to the release.
     float PressX = 0;
     float PressY = 0;
-
-    // The open dialogs, if any.
-    QPointer<QWidget> form2;
-    QPointer<QWidget> form4;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void createControls(double tpp);
+    // What the help window shows of the bar.
+    HelpPictures helpPictures();
+    void createMenus();
+    void connectHandlers();
+
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
+
+    QWidget* Frame1;       // holds every control of the bar
+    PictureBox* Picture11; // the logo strip: press for the main menu, drag to move the bar
+    PictureBox* Picture13; // the exit button
+    PictureBox* Picture17; // the hide button
+    SlotStrip* strip;      // the five slot positions, the scroll bar and the jump buttons
+
+    QIcon Image1; // the program's icon (32 x 32 and 16 x 16)
+
+    QMenu* menu_file;     // the main menu, from the logo strip
+    QAction* menu_Min;    // hide the bar
+    QAction* menu_SWITCH; // the icon-count dialog
+    QAction* menu_Front;  // always on top, checked when on
+    QAction* menu_help1;  // the help window
+    QAction* menu_END;    // exit
+    QMenu* menu_POP;      // the tray icon's menu
+    QAction* menu_reload; // show the bar again
+    QAction* menu_Ver;    // the version dialog
+    QAction* menu_help;   // the help window
+    QAction* menu_ENDT;   // exit
+
+    QPointer<QWidget> form2; // the open icon-count dialog, if any
+    QPointer<QWidget> form4; // the open help window, if any
 
     SettingsStore& m_store;
     Platform& m_platform;

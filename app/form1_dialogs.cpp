@@ -9,7 +9,6 @@
 #include "slots/slotstrip.h"
 
 #include <QMenu>
-#include <QScrollBar>
 
 namespace {
 
@@ -21,28 +20,26 @@ QPixmap menuPicture(QMenu& menu)
     return menu.grab();
 }
 
+} // namespace
+
 // The help pages show the bar as it is, so they never go out of date.
-HelpPictures barPictures(Form1& form1)
+HelpPictures Form1::helpPictures()
 {
-    SlotStrip& strip = *form1.strip;
     HelpPictures pictures;
-    pictures.bar = form1.grab();
-    pictures.scrollBar = strip.HScroll1->grab();
-    const QRect jumps = strip.Picture12->geometry() | strip.Picture14->geometry() | strip.Picture15->geometry() |
-                        strip.Picture16->geometry();
-    pictures.jumpButtons = form1.Frame1->grab(jumps);
-    pictures.logo = QPixmap::fromImage(form1.Picture11->picture());
-    pictures.down = QPixmap::fromImage(form1.Picture17->picture());
-    // The page explains the empty slot's "<>"; the last press's path is put back after.
-    const QString fileName = strip.menu_fname->text();
-    strip.menu_fname->setText(QStringLiteral("<>"));
-    pictures.slotMenu = menuPicture(*strip.menu_EDIT);
-    strip.menu_fname->setText(fileName);
-    pictures.mainMenu = menuPicture(*form1.menu_file);
-    pictures.stockFile = QPixmap::fromImage(strip.Image2);
-    pictures.stockExecutable = QPixmap::fromImage(strip.Image3);
+    pictures.bar = grab();
+    pictures.scrollBar = strip->scrollBarPicture();
+    pictures.jumpButtons = strip->jumpButtonsPicture();
+    pictures.logo = QPixmap::fromImage(Picture11->picture());
+    pictures.down = QPixmap::fromImage(Picture17->picture());
+    // The page explains the empty slot's "<>".
+    pictures.slotMenu = strip->emptySlotMenuPicture();
+    pictures.mainMenu = menuPicture(*menu_file);
+    pictures.stockFile = QPixmap::fromImage(strip->stockFilePicture());
+    pictures.stockExecutable = QPixmap::fromImage(strip->stockExecutablePicture());
     return pictures;
 }
+
+namespace {
 
 // An open dialog is only brought to the front, where and as it is.
 void bringToFront(QWidget& window)
@@ -60,7 +57,7 @@ void Form1::menu_SWITCH_Click()
         bringToFront(*form2);
         return;
     }
-    auto* dialog = new Form2(m_store, m_platform, *strip->HScroll1);
+    auto* dialog = new Form2(m_store, m_platform, *strip);
     form2 = dialog;
     dialog->Form_Load();
 }
@@ -71,7 +68,7 @@ void Form1::menu_help1_Click()
         bringToFront(*form4);
         return;
     }
-    form4 = new Form4(m_platform, Image1, barPictures(*this));
+    form4 = new Form4(m_platform, Image1, helpPictures());
     form4->show();
 }
 

@@ -2,23 +2,24 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
+#include "platform/named.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
 #include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <limits>
 
-Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
+Form2::Form2(SettingsStore& store, Platform& platform, SlotStrip& strip)
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_store(store)
     , m_platform(platform)
-    , m_HScroll1(HScroll1)
+    , m_strip(strip)
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
     const double tpp = m_twipsPerPixel;
@@ -26,44 +27,42 @@ Form2::Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("ｱｲｺﾝ数変更"));
     setFont(designFont(9));
-    // The design size is given to the inside of the window, so that the
-    // buttons at its bottom are not cut off by the caption bar.
+    // The size is given to the inside of the window, so that the buttons at
+    // its bottom are not cut off by the caption bar.
     setFixedSize(twips::toPixels(3405, 1065, tpp));
+    createControls(tpp);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
 
+    keepOpenOnEscape(*this);
+    m_platform.setSkipTaskbar(*this, true);
+}
+
+void Form2::createControls(double tpp)
+{
     // Created in tab order: the text box has the focus when the dialog opens.
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = named(new QLineEdit(this), "Text1");
     Text1->setMaxLength(std::numeric_limits<int>::max());
     placing::place(*Text1, 240, 360, 3015, 270, tpp);
 
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = named(new QPushButton(QStringLiteral("OK"), this), "Command1");
     Command1->setDefault(true);
     placing::place(*Command1, 1800, 720, 735, 255, tpp);
 
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2 = named(new QPushButton(QStringLiteral("Cancel"), this), "Command2");
     placing::place(*Command2, 2640, 720, 735, 255, tpp);
 
-    Label1 = new QLabel(QStringLiteral("いくつ使いますか？"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = named(new QLabel(QStringLiteral("いくつ使いますか？"), this), "Label1");
     placing::place(*Label1, 120, 120, 1575, 255, tpp);
     placing::fitWidth(*Label1);
 
-    Label2 = new QLabel(QStringLiteral("５～３２７６７個まで"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2 = named(new QLabel(QStringLiteral("５～３２７６７個まで"), this), "Label2");
     placing::place(*Label2, 120, 720, 1695, 255, tpp);
     placing::fitWidth(*Label2);
 
     setTabOrder(Text1, Command1);
     setTabOrder(Command1, Command2);
     Text1->setFocus();
-
-    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
-
-    keepOpenOnEscape(*this);
-    m_platform.setSkipTaskbar(*this, true);
 }
 
 void Form2::Form_Load()
@@ -89,10 +88,8 @@ void Form2::Command1_Click()
         Text1->setFocus();
         return;
     }
-    // A maximum below the page offset pulls the offset down; the scroll bar's
-    // Change then redraws the bar.
-    m_HScroll1.setMaximum(RoundToShort(v - 5));
-    m_store.StoreSetting(kAppNameUpper, kSection, kKeyCount, DoubleText(v - 5));
+    m_strip.setScrollMaximum(RoundToShort(v - kDisplayPositions));
+    m_store.StoreSetting(kAppNameUpper, kSection, kKeyCount, DoubleText(v - kDisplayPositions));
     storePlace();
     close();
 }

@@ -6,16 +6,16 @@ class Platform;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollBar;
 class SettingsStore;
+class SlotStrip;
 
 // The icon-count dialog: the user types how many slots the bar has (5 to
 // 32767). Modeless and kept on top; it destroys itself when closed.
 class Form2 final : public QDialog {
     Q_OBJECT
 public:
-    // HScroll1 is the bar's scroll bar, whose maximum is the slot count - 5.
-    Form2(SettingsStore& store, Platform& platform, QScrollBar& HScroll1);
+    // strip is the bar's slot strip, which the new count goes to.
+    Form2(SettingsStore& store, Platform& platform, SlotStrip& strip);
 
     // Makes the dialog topmost and shows it where it was last left.
     void Form_Load();
@@ -28,17 +28,18 @@ public:
     float Left() const;
     float Top() const;
 
-    QLineEdit* Text1;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QLabel* Label1;
-    QLabel* Label2;
-
 private:
+    void createControls(double tpp);
     void storePlace();
+
+    QLineEdit* Text1;      // the count typed
+    QPushButton* Command1; // OK
+    QPushButton* Command2; // Cancel
+    QLabel* Label1;        // the question
+    QLabel* Label2;        // the range
 
     SettingsStore& m_store;
     Platform& m_platform;
-    QScrollBar& m_HScroll1;
+    SlotStrip& m_strip;
     double m_twipsPerPixel;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
+#include "platform/named.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
 
@@ -16,8 +17,7 @@ inline constexpr double kHeight = 2160;
 QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double left, double top, double width,
                  double height, double tpp)
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    auto* label = named(new QLabel(text, parent), name);
     placing::place(*label, left, top, width, height, tpp);
     placing::fitWidth(*label);
     return label;
@@ -35,11 +35,22 @@ Form3::Form3(Platform& platform, const QIcon& icon)
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     setWindowIcon(icon);
     setFont(designFont(9));
-    // The design size is given to the inside, so that nothing is cut off.
+    // The size is given to the inside, so that nothing is cut off.
     setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
+    createControls(icon, tpp);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    // Centred on the screen by its size, which here is the size of the inside
+    // (the frame is not known before the window is shown).
+    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
+
+    keepOpenOnEscape(*this);
+    platform.setSkipTaskbar(*this, true);
+}
+
+void Form3::createControls(const QIcon& icon, double tpp)
+{
+    Image1 = named(new QLabel(this), "Image1");
     placing::place(*Image1, 150, 150, 480, 480, tpp);
     Image1->setPixmap(icon.pixmap(Image1->size()));
 
@@ -52,20 +63,10 @@ Form3::Form3(Platform& platform, const QIcon& icon)
     Label3 = addLabel(this, "Label3", QStringLiteral("Kestavor40 プロジェクトの"), 1200, 1200, 2175, 255, tpp);
     Label6 = addLabel(this, "Label6", QStringLiteral("課題の一覧までお寄せください。"), 600, 1440, 2775, 255, tpp);
 
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = named(new QPushButton(QStringLiteral("OK"), this), "Command1");
     placing::place(*Command1, 120, 1800, 735, 255, tpp);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
 
     Label4 = addLabel(this, "Label4", QStringLiteral("97/4/30"), 2760, 1800, 735, 255, tpp);
-
-    // Centred on the screen by the design size, which here is the size of the
-    // inside (the frame is not known before the window is shown); the designed
-    // place is not used.
-    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
-
-    keepOpenOnEscape(*this);
-    platform.setSkipTaskbar(*this, true);
 }
 
 void Form3::Command1_Click() { close(); }

@@ -21,15 +21,17 @@ public:
     float Left() const;
     float Top() const;
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label5;
-    QLabel* Label3;
-    QLabel* Label6;
-    QPushButton* Command1;
-    QLabel* Label4;
-
 private:
+    void createControls(const QIcon& icon, double tpp);
+
+    QLabel* Image1;        // the program's icon
+    QLabel* Label1;        // the product line
+    QLabel* Label2;        // the credit line
+    QLabel* Label5;        // contact, first line
+    QLabel* Label3;        // contact, second line
+    QLabel* Label6;        // contact, third line
+    QPushButton* Command1; // OK
+    QLabel* Label4;        // the release date
+
     double m_twipsPerPixel;
 };

@@ -2,6 +2,7 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/helpcontrols.h"
+#include "platform/named.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
 
@@ -27,31 +28,43 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     setWindowTitle(QStringLiteral("Kestavor V4.0のヘルプ"));
     setWindowIcon(icon);
     setFont(designFont(9));
-    // The design size is given to the inside, so that the pages fit whole.
+    // The size is given to the inside, so that the pages fit whole.
     setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
 
-    Frame1 = new QWidget(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
+    createContents(icon);
+    createPages();
+    writePages(pictures);
+    connectLinks();
+
+    // Centred on the screen by its size, which here is the size of the inside
+    // (the frame is not known before the window is shown).
+    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
+
+    platform.setSkipTaskbar(*this, true);
+}
+
+void Form4::createContents(const QIcon& icon)
+{
+    const double tpp = m_twipsPerPixel;
+    Frame1 = named(new QWidget(this), "Frame1");
     placing::place(*Frame1, 0, 0, kWidth, kHeight, tpp);
 
-    Image1 = new QLabel(Frame1);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = named(new QLabel(Frame1), "Image1");
     placing::place(*Image1, 120, 240, 480, 480, tpp);
     Image1->setPixmap(icon.pixmap(Image1->size()));
 
-    Label1 = new QLabel(QStringLiteral("Kestavor V4.0のヘルプ"), Frame1);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = named(new QLabel(QStringLiteral("Kestavor V4.0のヘルプ"), Frame1), "Label1");
     Label1->setFont(designFont(14.25));
     placing::place(*Label1, 720, 360, 2895, 375, tpp);
     placing::fitWidth(*Label1);
 
-    Command1 = new QPushButton(QStringLiteral("OK"), Frame1);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1 = named(new QPushButton(QStringLiteral("OK"), Frame1), "Command1");
     placing::place(*Command1, 4200, 360, 855, 255, tpp);
     connect(Command1, &QPushButton::clicked, this, &Form4::Command1_Click);
 
-    Line1 = new LineControl(Frame1, twips::toPixels(0, 840, 0, 0, tpp).topLeft(),
-                            twips::toPixels(5280, 840, 0, 0, tpp).topLeft(), kSeparatorColor);
+    Line1 = named(new LineControl(Frame1, twips::toPixels(0, 840, 0, 0, tpp).topLeft(),
+                                  twips::toPixels(5280, 840, 0, 0, tpp).topLeft(), kSeparatorColor),
+                  "Line1");
 
     Label6 = addLink(Frame1, "Label6", QStringLiteral("・アプリケーションの登録方法"), 240, 1200, 2295, 255);
     Label7 = addLink(Frame1, "Label7", QStringLiteral("・スクロール"), 240, 1560, 975, 255);
@@ -62,7 +75,10 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     Label3 = addLink(Frame1, "Label3", QStringLiteral("・Kestavor V4.0の変更点"), 240, 3360, 2055, 255);
     Label52 = addLink(Frame1, "Label52", QStringLiteral("・動作環境"), 240, 3720, 975, 255);
     Label51 = addLink(Frame1, "Label51", QStringLiteral("・作者より"), 240, 4080, 855, 255);
+}
 
+void Form4::createPages()
+{
     Frame3 = addPage("Frame3", "Label10", QStringLiteral("アプリケーションの登録方法"), 240, "Label11", Label10, Label11);
     Frame4 = addPage("Frame4", "Label15", QStringLiteral("スクロール"), 240, "Label16", Label15, Label16);
     Frame5 = addPage("Frame5", "Label18", QStringLiteral("アイコンの数の変更"), 240, "Label19", Label18, Label19);
@@ -73,8 +89,10 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     Frame2 = addPage("Frame2", "Label4", QStringLiteral("Kestavor V4.0の変更点"), 240, "Label5", Label4, Label5);
     Frame9 = addPage("Frame9", "Label40", QStringLiteral("動作環境"), 240, "Label41", Label40, Label41);
     Frame8 = addPage("Frame8", "Label32", QStringLiteral("作者より"), 120, "Label33", Label32, Label33);
-    writePages(pictures);
+}
 
+void Form4::connectLinks()
+{
     const struct {
         LinkLabel* link;
         QWidget* page;
@@ -89,20 +107,12 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
         connect(l.link, &LinkLabel::clicked, this, [this, page] { showPage(page); });
         connect(l.back, &LinkLabel::clicked, this, [this, page] { showContents(page); });
     }
-
-    // Centred on the screen by the design size, which here is the size of the
-    // inside (the frame is not known before the window is shown); the designed
-    // place is not used.
-    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
-
-    platform.setSkipTaskbar(*this, true);
 }
 
 LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text, double left, double top,
                           double width, double height)
 {
-    auto* link = new LinkLabel(text, parent);
-    link->setObjectName(QLatin1String(name));
+    auto* link = named(new LinkLabel(text, parent), name);
     link->setFont(designFont(9, true));
     QPalette palette = link->palette();
     palette.setColor(QPalette::WindowText, kLinkColor);
@@ -117,13 +127,11 @@ QWidget* Form4::addPage(const char* frameName, const char* titleName, const QStr
                         const char* backName, QLabel*& titleLabel, LinkLabel*& backLink)
 {
     const double tpp = m_twipsPerPixel;
-    auto* page = new QWidget(this);
-    page->setObjectName(QLatin1String(frameName));
+    auto* page = named(new QWidget(this), frameName);
     placing::place(*page, 0, 0, kWidth, kHeight, tpp);
     page->hide();
 
-    titleLabel = new QLabel(title, page);
-    titleLabel->setObjectName(QLatin1String(titleName));
+    titleLabel = named(new QLabel(title, page), titleName);
     titleLabel->setFont(designFont(12));
     placing::place(*titleLabel, titleLeft, 360, 3600, 375, tpp);
     placing::fitWidth(*titleLabel);

@@ -39,57 +39,13 @@ public:
     float Left() const;
     float Top() const;
 
-    // The contents page and the nine help pages.
-    QWidget* Frame1;
-    QWidget* Frame2;
-    QWidget* Frame3;
-    QWidget* Frame4;
-    QWidget* Frame5;
-    QWidget* Frame6;
-    QWidget* Frame7;
-    QWidget* Frame8;
-    QWidget* Frame9;
-    QWidget* Frame10;
-
-    // The contents page.
-    QLabel* Image1;
-    QLabel* Label1;
-    QPushButton* Command1;
-    LineControl* Line1;
-    LinkLabel* Label6;
-    LinkLabel* Label7;
-    LinkLabel* Label8;
-    LinkLabel* Label9;
-    LinkLabel* Label26;
-    LinkLabel* Label63;
-    LinkLabel* Label3;
-    LinkLabel* Label52;
-    LinkLabel* Label51;
-
-    // Titles and back links of the help pages.
-    QLabel* Label10;
-    LinkLabel* Label11;
-    QLabel* Label15;
-    LinkLabel* Label16;
-    QLabel* Label18;
-    LinkLabel* Label19;
-    QLabel* Label22;
-    LinkLabel* Label23;
-    QLabel* Label27;
-    LinkLabel* Label28;
-    QLabel* Label58;
-    LinkLabel* Label59;
-    QLabel* Label4;
-    LinkLabel* Label5;
-    QLabel* Label40;
-    LinkLabel* Label41;
-    QLabel* Label32;
-    LinkLabel* Label33;
-
     // Every panel, Frame1 first.
     std::array<QWidget*, 10> frames() const;
 
 private:
+    void createContents(const QIcon& icon);
+    void createPages();
+    void connectLinks();
     LinkLabel* addLink(QWidget* parent, const char* name, const QString& text, double left, double top,
                        double width, double height);
     // The title, the back link and the separator of a help page.
@@ -97,9 +53,64 @@ private:
                      const char* backName, QLabel*& titleLabel, LinkLabel*& backLink);
     // The page bodies, below each page's separator.
     void writePages(const HelpPictures& pictures);
+    void writeRegisterPage(const HelpPictures& pictures);
+    void writeScrollPage(const HelpPictures& pictures);
+    void writeCountPage(const HelpPictures& pictures);
+    void writeHidePage(const HelpPictures& pictures);
+    void writeJumpPage(const HelpPictures& pictures);
+    void writeOtherFilesPage(const HelpPictures& pictures);
+    void writeChangesPage();
+    void writeEnvironmentPage();
+    void writeAuthorPage();
 
     void showPage(QWidget* page);
     void showContents(QWidget* page);
+
+    QWidget* Frame1;  // the contents page
+    QWidget* Frame2;  // page: changes in this version
+    QWidget* Frame3;  // page: registering programs
+    QWidget* Frame4;  // page: scrolling
+    QWidget* Frame5;  // page: changing the number of icons
+    QWidget* Frame6;  // page: hiding the bar
+    QWidget* Frame7;  // page: the jump buttons
+    QWidget* Frame8;  // page: from the author
+    QWidget* Frame9;  // page: operating environment
+    QWidget* Frame10; // page: files other than EXE
+
+    // The contents page.
+    QLabel* Image1;        // the program's icon
+    QLabel* Label1;        // the title
+    QPushButton* Command1; // OK: closes the window
+    LineControl* Line1;    // the separator under the title
+    LinkLabel* Label6;     // link to Frame3
+    LinkLabel* Label7;     // link to Frame4
+    LinkLabel* Label8;     // link to Frame5
+    LinkLabel* Label9;     // link to Frame6
+    LinkLabel* Label26;    // link to Frame7
+    LinkLabel* Label63;    // link to Frame10
+    LinkLabel* Label3;     // link to Frame2
+    LinkLabel* Label52;    // link to Frame9
+    LinkLabel* Label51;    // link to Frame8
+
+    // Title and back link of each help page.
+    QLabel* Label10;    // Frame3's title
+    LinkLabel* Label11; // Frame3's back link
+    QLabel* Label15;    // Frame4's title
+    LinkLabel* Label16; // Frame4's back link
+    QLabel* Label18;    // Frame5's title
+    LinkLabel* Label19; // Frame5's back link
+    QLabel* Label22;    // Frame6's title
+    LinkLabel* Label23; // Frame6's back link
+    QLabel* Label27;    // Frame7's title
+    LinkLabel* Label28; // Frame7's back link
+    QLabel* Label58;    // Frame10's title
+    LinkLabel* Label59; // Frame10's back link
+    QLabel* Label4;     // Frame2's title
+    LinkLabel* Label5;  // Frame2's back link
+    QLabel* Label40;    // Frame9's title
+    LinkLabel* Label41; // Frame9's back link
+    QLabel* Label32;    // Frame8's title
+    LinkLabel* Label33; // Frame8's back link
 
     double m_twipsPerPixel;
 };

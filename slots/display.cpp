@@ -11,7 +11,7 @@
 
 namespace {
 
-// Icons are drawn 32 x 32 (logical pixels), the size the design draws them at.
+// Icons are drawn 32 x 32 (logical pixels), the size of a large icon.
 constexpr int kIconSize = 32;
 
 void showPicture(PictureBox& button, PictureBox& backing, const QImage& picture)
@@ -22,19 +22,23 @@ void showPicture(PictureBox& button, PictureBox& backing, const QImage& picture)
 
 } // namespace
 
-void SlotStrip::ShowSlotIcon()
+void SlotStrip::ShowSlotIcon() { showSlot(CurrentPosition, CurrentPath); }
+
+void SlotStrip::RefreshSlot() { CurrentPath = refreshSlot(CurrentPosition, CurrentSlot); }
+
+void SlotStrip::showSlot(int k, const QString& path)
 {
-    PictureBox* button = buttonPicture(CurrentPosition);
-    PictureBox* backing = backingPicture(CurrentPosition);
+    PictureBox* button = buttonPicture(k);
+    PictureBox* backing = backingPicture(k);
     if (!button || !backing)
         return;
 
-    switch (DisplayCase(CurrentPath)) {
+    switch (DisplayCase(path)) {
     case SlotLook::StockExecutable:
         showPicture(*button, *backing, Image3);
         return;
     case SlotLook::Empty:
-        clearPosition();
+        clearPosition(k);
         return;
     case SlotLook::StockFile:
         showPicture(*button, *backing, Image2);
@@ -43,8 +47,8 @@ void SlotStrip::ShowSlotIcon()
         break;
     }
 
-    const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(slotAt(CurrentPosition)));
-    const QString iconSource = source.isEmpty() ? CurrentPath : source;
+    const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(slotAt(k)));
+    const QString iconSource = source.isEmpty() ? path : source;
 
     // Ask for the icon in device pixels, so that it stays sharp on a screen
     // with a device pixel ratio above 1.
@@ -56,7 +60,7 @@ void SlotStrip::ShowSlotIcon()
 
     // A position only ever shows the slot now there: no icon leaves it grey
     // rather than with whatever was shown before.
-    clearPosition();
+    clearPosition(k);
     if (icon.isNull())
         return;
     icon.setDevicePixelRatio(dpr);
@@ -64,20 +68,20 @@ void SlotStrip::ShowSlotIcon()
     backing->drawImage(icon, 0, 0);
 }
 
-void SlotStrip::RefreshSlot()
+QString SlotStrip::refreshSlot(int k, int n)
 {
-    CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(CurrentSlot));
-    if (!CurrentPath.isEmpty()) {
-        ShowSlotIcon();
-        return;
-    }
-    clearPosition();
+    const QString path = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
+    if (!path.isEmpty())
+        showSlot(k, path);
+    else
+        clearPosition(k);
+    return path;
 }
 
-void SlotStrip::clearPosition()
+void SlotStrip::clearPosition(int k)
 {
-    PictureBox* button = buttonPicture(CurrentPosition);
-    PictureBox* backing = backingPicture(CurrentPosition);
+    PictureBox* button = buttonPicture(k);
+    PictureBox* backing = backingPicture(k);
     if (!button || !backing)
         return;
     button->clearPicture();

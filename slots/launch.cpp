@@ -31,16 +31,17 @@ void SlotStrip::SlotButton_MouseUp(int k)
         picture->show();
 }
 
-void SlotStrip::RunEntry()
+void SlotStrip::RunEntry() { runEntry(CurrentPath); }
+
+void SlotStrip::runEntry(const QString& path)
 {
-    if (CurrentPath.isEmpty())
+    if (path.isEmpty())
         return;
-    if (!IsStartable(CurrentPath)) {
-        m_platform.messageBox(
-            QStringLiteral("実行可能ファイルではありません<") + PathAsText(CurrentPath) + QLatin1Char('>'));
+    if (!IsStartable(path)) {
+        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
-    if (!m_platform.startDetached(CurrentPath))
+    if (!m_platform.startDetached(path))
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
-            + PathAsText(CurrentPath) + QLatin1Char('>'));
+            + PathAsText(path) + QLatin1Char('>'));
 }

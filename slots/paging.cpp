@@ -9,7 +9,7 @@
 // a jump, or a maximum lowered below the offset.
 void SlotStrip::HScroll1_Change()
 {
-    for (int k = 1; k <= 5; ++k) {
+    for (int k = 1; k <= kDisplayPositions; ++k) {
         CurrentPosition = k;
         CurrentSlot = HScroll1->value() + k;
         RefreshSlot();

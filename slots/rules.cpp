@@ -76,8 +76,8 @@ std::optional<int> JumpOffset(int target, int max)
         return 0;
     if (max >= target - 1)
         return target - 1; // the target and the four slots after it: target at position 1
-    if (max >= target - 5)
-        return target - 5; // the bar ends within four slots of the target: target at position 5
+    if (max >= target - kDisplayPositions)
+        return target - kDisplayPositions; // the bar ends within four slots of the target: target at position 5
     return std::nullopt;
 }
 
@@ -87,12 +87,12 @@ std::optional<int> StoredMaximum(QStringView text)
     if (!v)
         return std::nullopt;
     const double rounded = RoundHalfEven(*v);
-    if (!(rounded >= 0 && rounded <= 32762))
+    if (!(rounded >= 0 && rounded <= kMaxOffset))
         return std::nullopt;
     return int(RoundToShort(rounded));
 }
 
-bool CountAccepted(double v) { return v >= 5 && v <= 32767; }
+bool CountAccepted(double v) { return v >= kDisplayPositions && v <= kMaxSlotCount; }
 
 int DecodeTrayCode(double x, double twipsPerPixel)
 {

@@ -4,6 +4,13 @@
 #include <QStringView>
 #include <optional>
 
+// The bar shows this many slots at a time, at display positions 1 to kDisplayPositions.
+inline constexpr int kDisplayPositions = 5;
+// The most slots a bar can have (the scroll bar keeps 16-bit values), and the
+// page offset that shows the last of them.
+inline constexpr int kMaxSlotCount = 32767;
+inline constexpr int kMaxOffset = kMaxSlotCount - kDisplayPositions;
+
 // The last three characters of a path, or the whole text when shorter.
 QStringView LastThree(QStringView path);
 
@@ -29,7 +36,8 @@ bool IsStartable(QStringView path);
 // maximum; nullopt when the bar has no such slot.
 std::optional<int> JumpOffset(int target, int max);
 
-// The scroll-bar maximum that a stored "ｽｲｯﾁ数" gives; nullopt keeps the design value.
+// The scroll-bar maximum that a stored "ｽｲｯﾁ数" gives; nullopt keeps the
+// maximum the bar starts with.
 std::optional<int> StoredMaximum(QStringView text);
 
 // True when the count typed in the icon-count dialog is in range.

@@ -101,5 +101,5 @@ void SlotStrip::menu_ERASE_Click()
     // The slot is empty now; an icon source left behind by a failed removal shows
     // nothing and is dropped by the next register.
     removeIfSet(kAppName, IconKey(n));
-    clearPosition();
+    clearPosition(CurrentPosition);
 }

@@ -1,9 +1,10 @@
 #include "slots/slotstrip.h"
 
+#include "platform/named.h"
 #include "platform/picturebox.h"
-#include "resources/pictures.h"
+#include "platform/placing.h"
 #include "platform/platform.h"
-#include "platform/twips.h"
+#include "resources/pictures.h"
 
 #include <QAction>
 #include <QMenu>
@@ -11,10 +12,15 @@
 
 namespace {
 
-// Places and sizes in twips, relative to Frame1, as the bar is designed.
+// Places and sizes in twips, relative to Frame1.
 struct Place {
     int left, top, width, height;
 };
+
+void place(QWidget& widget, const Place& p, double tpp)
+{
+    placing::place(widget, p.left, p.top, p.width, p.height, tpp);
+}
 
 struct Position {
     const char* button;
@@ -24,8 +30,8 @@ struct Position {
 };
 
 // Positions follow each other at 570 twips; the last two backing pictures are
-// 515 wide, not 535, as designed.
-constexpr Position kPositions[5] = {
+// 515 wide, not 535: only as wide as their buttons.
+constexpr Position kPositions[kDisplayPositions] = {
     {"Picture1", "Picture2", {270, 135, 515, 515}, {270, 135, 535, 535}},
     {"PICTURE3", "Picture4", {840, 135, 515, 515}, {840, 135, 535, 535}},
     {"Picture5", "Picture6", {1410, 135, 515, 515}, {1410, 135, 535, 535}},
@@ -48,9 +54,22 @@ constexpr Jump kJumps[4] = {
     {"Picture16", u"jump30", {2880, 720, 165, 165}},
 };
 
-void place(QWidget& widget, const Place& p, double tpp)
+PictureBox* slotPicture(QWidget& frame1, const char* name, const Place& p, PictureBox::Border border, double tpp)
 {
-    widget.setGeometry(twips::toPixels(p.left, p.top, p.width, p.height, tpp));
+    auto* box = named(new PictureBox(&frame1, tpp), name);
+    box->setBackColor(QColor(192, 192, 192));
+    box->setBorder(border);
+    box->setAutoSize(true);
+    place(*box, p, tpp);
+    return box;
+}
+
+// A menu as it opens, without opening it.
+QPixmap menuPicture(QMenu& menu)
+{
+    menu.ensurePolished();
+    menu.adjustSize();
+    return menu.grab();
 }
 
 } // namespace
@@ -64,22 +83,18 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
 {
     setObjectName(QStringLiteral("SlotStrip"));
     const double tpp = platform.twipsPerPixelX();
+    createPositions(frame1, tpp);
+    createScrollBar(frame1, tpp);
+    createJumpButtons(frame1, tpp);
+    createSlotMenu(frame1);
+}
 
-    for (int k = 0; k < 5; ++k) {
+void SlotStrip::createPositions(QWidget& frame1, double tpp)
+{
+    for (int k = 0; k < kDisplayPositions; ++k) {
         const Position& pos = kPositions[k];
-        auto* backing = new PictureBox(&frame1, tpp);
-        backing->setObjectName(QLatin1String(pos.backing));
-        backing->setBackColor(QColor(192, 192, 192));
-        backing->setBorder(PictureBox::Border::Sunken);
-        backing->setAutoSize(true);
-        place(*backing, pos.backingPlace, tpp);
-
-        auto* button = new PictureBox(&frame1, tpp);
-        button->setObjectName(QLatin1String(pos.button));
-        button->setBackColor(QColor(192, 192, 192));
-        button->setBorder(PictureBox::Border::Flat);
-        button->setAutoSize(true);
-        place(*button, pos.buttonPlace, tpp);
+        PictureBox* backing = slotPicture(frame1, pos.backing, pos.backingPlace, PictureBox::Border::Sunken, tpp);
+        PictureBox* button = slotPicture(frame1, pos.button, pos.buttonPlace, PictureBox::Border::Flat, tpp);
         // The button lies in front; hiding it during a start shows the backing
         // picture as the pressed look.
         button->raise();
@@ -100,51 +115,81 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
     Picture8 = m_backings[3];
     Picture9 = m_buttons[4];
     Picture10 = m_backings[4];
+}
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, &frame1);
-    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+void SlotStrip::createScrollBar(QWidget& frame1, double tpp)
+{
+    HScroll1 = named(new QScrollBar(Qt::Horizontal, &frame1), "HScroll1");
     place(*HScroll1, kHScroll1, tpp);
     HScroll1->setRange(0, 30);
     HScroll1->setSingleStep(1);
-    HScroll1->setPageStep(5);
+    HScroll1->setPageStep(kDisplayPositions);
     // A dragged thumb gives its new value once, on release.
     HScroll1->setTracking(false);
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
+}
 
+void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
+{
     PictureBox** jumps[4] = {&Picture12, &Picture14, &Picture15, &Picture16};
     void (SlotStrip::*clicks[4])() = {&SlotStrip::Picture12_Click, &SlotStrip::Picture14_Click,
                                       &SlotStrip::Picture15_Click, &SlotStrip::Picture16_Click};
     for (int i = 0; i < 4; ++i) {
-        auto* box = new PictureBox(&frame1, tpp);
-        box->setObjectName(QLatin1String(kJumps[i].name));
+        auto* box = named(new PictureBox(&frame1, tpp), kJumps[i].name);
         box->setBorder(PictureBox::Border::Flat);
-        // The designed size holds until the picture arrives; then the box fits it.
+        // The given size holds until the picture arrives; then the box fits it.
         place(*box, kJumps[i].place, tpp);
         box->setAutoSize(true);
         box->setPicture(Picture(kJumps[i].picture));
         connect(box, &PictureBox::clicked, this, clicks[i]);
         *jumps[i] = box;
     }
+}
 
-    menu_EDIT = new QMenu(QStringLiteral("編集"), &frame1);
-    menu_EDIT->setObjectName(QStringLiteral("menu_EDIT"));
-    menu_EDITER = menu_EDIT->addAction(QStringLiteral("編集(&E)"));
-    menu_EDITER->setObjectName(QStringLiteral("menu_EDITER"));
-    menu_change = menu_EDIT->addAction(QStringLiteral("アイコンの変更(&C)"));
-    menu_change->setObjectName(QStringLiteral("menu_change"));
-    menu_iconback = menu_EDIT->addAction(QStringLiteral("元のアイコンに戻す(&R)"));
-    menu_iconback->setObjectName(QStringLiteral("menu_iconback"));
-    menu_ERASE = menu_EDIT->addAction(QStringLiteral("削除(&D)"));
-    menu_ERASE->setObjectName(QStringLiteral("menu_ERASE"));
+void SlotStrip::createSlotMenu(QWidget& frame1)
+{
+    menu_EDIT = named(new QMenu(QStringLiteral("編集"), &frame1), "menu_EDIT");
+    menu_EDITER = named(menu_EDIT->addAction(QStringLiteral("編集(&E)")), "menu_EDITER");
+    menu_change = named(menu_EDIT->addAction(QStringLiteral("アイコンの変更(&C)")), "menu_change");
+    menu_iconback = named(menu_EDIT->addAction(QStringLiteral("元のアイコンに戻す(&R)")), "menu_iconback");
+    menu_ERASE = named(menu_EDIT->addAction(QStringLiteral("削除(&D)")), "menu_ERASE");
     // The last line only shows the slot's path; choosing it does nothing.
-    menu_fname = menu_EDIT->addAction(QStringLiteral("ファイル名"));
-    menu_fname->setObjectName(QStringLiteral("menu_fname"));
+    menu_fname = named(menu_EDIT->addAction(QStringLiteral("ファイル名")), "menu_fname");
     connect(menu_EDITER, &QAction::triggered, this, &SlotStrip::menu_EDITER_Click);
     connect(menu_change, &QAction::triggered, this, &SlotStrip::menu_change_Click);
     connect(menu_iconback, &QAction::triggered, this, &SlotStrip::menu_iconback_Click);
     connect(menu_ERASE, &QAction::triggered, this, &SlotStrip::menu_ERASE_Click);
 }
 
-PictureBox* SlotStrip::buttonPicture(int k) const { return k >= 1 && k <= 5 ? m_buttons[k - 1] : nullptr; }
-PictureBox* SlotStrip::backingPicture(int k) const { return k >= 1 && k <= 5 ? m_backings[k - 1] : nullptr; }
+PictureBox* SlotStrip::buttonPicture(int k) const
+{
+    return k >= 1 && k <= kDisplayPositions ? m_buttons[k - 1] : nullptr;
+}
+
+PictureBox* SlotStrip::backingPicture(int k) const
+{
+    return k >= 1 && k <= kDisplayPositions ? m_backings[k - 1] : nullptr;
+}
+
 int SlotStrip::slotAt(int k) const { return HScroll1->value() + k; }
+
+void SlotStrip::setScrollMaximum(int maximum) { HScroll1->setMaximum(maximum); }
+
+QPixmap SlotStrip::scrollBarPicture() const { return HScroll1->grab(); }
+
+QPixmap SlotStrip::jumpButtonsPicture() const
+{
+    const QRect jumps =
+        Picture12->geometry() | Picture14->geometry() | Picture15->geometry() | Picture16->geometry();
+    return Picture12->parentWidget()->grab(jumps);
+}
+
+QPixmap SlotStrip::emptySlotMenuPicture()
+{
+    // The last press's path is put back after.
+    const QString fileName = menu_fname->text();
+    menu_fname->setText(QStringLiteral("<>"));
+    const QPixmap picture = menuPicture(*menu_EDIT);
+    menu_fname->setText(fileName);
+    return picture;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "slots/rules.h"
+
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 #include <array>
 
@@ -24,6 +27,21 @@ public:
     // Button picture and backing picture of display position k (1 to 5); null outside.
     PictureBox* buttonPicture(int k) const;
     PictureBox* backingPicture(int k) const;
+
+    // The slot count: the scroll bar's maximum is the count - 5. A maximum
+    // below the page offset pulls the offset down, and the bar is redrawn.
+    void setScrollMaximum(int maximum);
+
+    // Pictures of the strip for the help pages.
+    QPixmap scrollBarPicture() const;
+    QPixmap jumpButtonsPicture() const;
+    // The slot context menu as it opens on an empty slot.
+    QPixmap emptySlotMenuPicture();
+    const QImage& stockFilePicture() const { return Image2; }
+    const QImage& stockExecutablePicture() const { return Image3; }
+
+    // The open-file dialog's FileName: where the next picker starts.
+    const QString& fileDialogFileName() const { return CMDialog1_FileName; }
 
     // Shows CurrentPath at CurrentPosition.
     void ShowSlotIcon();
@@ -48,57 +66,68 @@ public:
     void menu_iconback_Click();
     void menu_ERASE_Click();
 
-    // Controls, named as designed.
-    PictureBox* Picture1;
-    PictureBox* Picture2;
-    PictureBox* PICTURE3;
-    PictureBox* Picture4;
-    PictureBox* Picture5;
-    PictureBox* Picture6;
-    PictureBox* Picture7;
-    PictureBox* Picture8;
-    PictureBox* Picture9;
-    PictureBox* Picture10;
-    QScrollBar* HScroll1;
-    PictureBox* Picture12;
-    PictureBox* Picture14;
-    PictureBox* Picture15;
-    PictureBox* Picture16;
-
-    // The stock pictures: a file that is not executable, an executable that is not an EXE file.
-    QImage Image2;
-    QImage Image3;
-
-    // The slot context menu.
-    QMenu* menu_EDIT;
-    QAction* menu_EDITER;
-    QAction* menu_change;
-    QAction* menu_iconback;
-    QAction* menu_ERASE;
-    QAction* menu_fname;
-
-    // The open-file dialog's FileName: the last confirmed choice of either picker.
-    QString CMDialog1_FileName;
-
-    // Shared with Form1.
+    // The slot procedures' shared variables: the display position and slot
+    // being drawn, the path of that slot, and the last icon file picked.
     int CurrentPosition = 0;
     int CurrentSlot = 0;
     QString CurrentPath;
     QString PickedIconPath;
 
 private:
+    void createPositions(QWidget& frame1, double tpp);
+    void createScrollBar(QWidget& frame1, double tpp);
+    void createJumpButtons(QWidget& frame1, double tpp);
+    void createSlotMenu(QWidget& frame1);
+
+    // Draws the slot whose path is given at display position k.
+    void showSlot(int k, const QString& path);
+    // Draws slot n at display position k from the store; returns its path.
+    QString refreshSlot(int k, int n);
+    // Starts the slot's path, or says why it cannot.
+    void runEntry(const QString& path);
+    // Clears the button picture, then the backing picture, of display position k.
+    void clearPosition(int k);
     void jumpTo(int target);
     // The right press on display position k: the slot context menu.
     void openSlotMenu(int k);
     // The slot shown at display position k now.
     int slotAt(int k) const;
-    // Clears the button picture, then the backing picture, of CurrentPosition.
-    void clearPosition();
     // Removes the key when it reads non-empty; false when that removal failed.
     bool removeIfSet(const QString& app, const QString& key);
 
+    // Display positions 1 to 5: the button in front and the backing picture
+    // behind it that shows while the button is pressed.
+    PictureBox* Picture1;   // position 1, button
+    PictureBox* Picture2;   // position 1, backing
+    PictureBox* PICTURE3;   // position 2, button
+    PictureBox* Picture4;   // position 2, backing
+    PictureBox* Picture5;   // position 3, button
+    PictureBox* Picture6;   // position 3, backing
+    PictureBox* Picture7;   // position 4, button
+    PictureBox* Picture8;   // position 4, backing
+    PictureBox* Picture9;   // position 5, button
+    PictureBox* Picture10;  // position 5, backing
+    QScrollBar* HScroll1;   // the page offset: slot offset + k shows at position k
+    PictureBox* Picture12;  // jump to slot 1
+    PictureBox* Picture14;  // jump to slot 10
+    PictureBox* Picture15;  // jump to slot 20
+    PictureBox* Picture16;  // jump to slot 30
+
+    QImage Image2; // stock picture: a file that is not executable
+    QImage Image3; // stock picture: an executable that is not an EXE file
+
+    QMenu* menu_EDIT;       // the slot context menu
+    QAction* menu_EDITER;   // register a file in the slot
+    QAction* menu_change;   // pick another icon source
+    QAction* menu_iconback; // back to the file's own icon
+    QAction* menu_ERASE;    // empty the slot
+    QAction* menu_fname;    // shows the slot's path; does nothing
+
+    // The open-file dialog's FileName: the last confirmed choice of either picker.
+    QString CMDialog1_FileName;
+
     SettingsStore& m_store;
     Platform& m_platform;
-    std::array<PictureBox*, 5> m_buttons{};
-    std::array<PictureBox*, 5> m_backings{};
+    std::array<PictureBox*, kDisplayPositions> m_buttons{};
+    std::array<PictureBox*, kDisplayPositions> m_backings{};
 };

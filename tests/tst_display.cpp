@@ -1,4 +1,5 @@
-#include "fakeplatform.h"
+#include "testsupport.h"
+
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
@@ -6,7 +7,6 @@
 
 #include <QFile>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 #include <memory>
@@ -47,20 +47,8 @@ const QColor kIcoColour(200, 40, 160);
 } // namespace
 
 // One slot strip in a frame, with a fake platform and a store in a temporary folder.
-struct Strip {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<QWidget> frame;
-    SlotStrip* strip = nullptr;
-
-    Strip()
-    {
-        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-        frame = std::make_unique<QWidget>();
-        frame->resize(208, 62);
-        strip = new SlotStrip(*frame, *store, platform, solid(Qt::red), solid(Qt::blue));
-    }
+struct Strip : testsupport::StripFixture {
+    Strip() { makeStrip(QSize(208, 62), solid(Qt::red), solid(Qt::blue)); }
     QString file(const QString& name, const QByteArray& bytes = {})
     {
         const QString path = dir.filePath(name);
@@ -69,7 +57,6 @@ struct Strip {
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    void set(const QString& key, const QString& value) { store->StoreSetting(kAppName, kSection, key, value); }
     void show(int position, const QString& path)
     {
         strip->CurrentPosition = position;
@@ -102,10 +89,10 @@ static bool shows(SlotStrip& strip, int k, Shown expected, const QColor& icon = 
             ok = box->isBlank();
             break;
         case Shown::Image2:
-            ok = box->picture() == strip.Image2;
+            ok = box->picture() == strip.stockFilePicture();
             break;
         case Shown::Image3:
-            ok = box->picture() == strip.Image3;
+            ok = box->picture() == strip.stockExecutablePicture();
             break;
         case Shown::Icon:
             ok = box->picture().isNull() && c.pixelColor(3, 3) == icon && c.pixelColor(29, 29) == icon;
@@ -192,7 +179,7 @@ void tst_display::iconKeyFollowsThePageOffset()
     const QString ico7 = s.file(QStringLiteral("seven.ico"), icoBytes(kIcoColour));
     s.set(IconKey(2), s.file(QStringLiteral("two.ico"), icoBytes(Qt::cyan)));
     s.set(IconKey(7), ico7);
-    s.strip->HScroll1->setValue(5);
+    s.control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(5);
     s.platform.calls.clear();
     s.show(2, exe);
     QCOMPARE(s.platform.calls.filter(QStringLiteral("firstIcon")), QStringList{QStringLiteral("firstIcon ") + ico7});
@@ -283,7 +270,7 @@ void tst_display::largerIconIsDrawnAtIconSize()
             big.setPixelColor(x, y, Qt::blue);
     s.platform.icons.insert(exe, big);
     s.show(1, exe);
-    const QImage c = s.strip->Picture1->contents();
+    const QImage c = s.control<PictureBox>(QStringLiteral("Picture1"))->contents();
     QCOMPARE(c.pixelColor(8, 8), kGreen);
     QCOMPARE(c.pixelColor(24, 8), QColor(Qt::blue));
 }
@@ -296,11 +283,11 @@ void tst_display::drawingSurvivesRepaint()
     s.show(2, exe);
     s.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.frame.get()));
-    s.strip->PICTURE3->repaint();
-    const QImage shot = s.strip->PICTURE3->grab().toImage();
+    s.control<PictureBox>(QStringLiteral("PICTURE3"))->repaint();
+    const QImage shot = s.control<PictureBox>(QStringLiteral("PICTURE3"))->grab().toImage();
     QCOMPARE(shot.pixelColor(5, 5), kGreen);
     QCOMPARE(shot.pixelColor(0, 0), QColor(Qt::black));
-    const QImage backing = s.strip->Picture4->grab().toImage();
+    const QImage backing = s.control<PictureBox>(QStringLiteral("Picture4"))->grab().toImage();
     QCOMPARE(backing.pixelColor(6, 6), kGreen);
 }
 
@@ -319,22 +306,18 @@ public:
 
 void tst_display::buttonPictureIsSetFirst()
 {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    SettingsStore store(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-    QWidget frame;
-    frame.resize(208, 62);
-    auto* strip = new SlotStrip(frame, store, platform, solid(Qt::red, QSize(20, 20)), solid(Qt::blue, QSize(24, 24)));
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    testsupport::StripFixture f;
+    SlotStrip& strip = f.makeStrip(QSize(208, 62), solid(Qt::red, QSize(20, 20)), solid(Qt::blue, QSize(24, 24)));
+    f.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.frame.get()));
     ResizeOrder spy;
-    strip->PICTURE3->installEventFilter(&spy);
-    strip->Picture4->installEventFilter(&spy);
-    strip->CurrentPosition = 2;
-    strip->CurrentPath = QStringLiteral("C:\\A.BAT");
-    strip->ShowSlotIcon();
-    strip->CurrentPath = QStringLiteral("C:\\A.TXT");
-    strip->ShowSlotIcon();
+    f.control<PictureBox>(QStringLiteral("PICTURE3"))->installEventFilter(&spy);
+    f.control<PictureBox>(QStringLiteral("Picture4"))->installEventFilter(&spy);
+    strip.CurrentPosition = 2;
+    strip.CurrentPath = QStringLiteral("C:\\A.BAT");
+    strip.ShowSlotIcon();
+    strip.CurrentPath = QStringLiteral("C:\\A.TXT");
+    strip.ShowSlotIcon();
     QCOMPARE(spy.order, QStringList({"PICTURE3", "Picture4", "PICTURE3", "Picture4"}));
 }
 

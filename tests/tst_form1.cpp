@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "fakeplatform.h"
+#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
@@ -11,32 +11,16 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <cmath>
 #include <memory>
 
-// The bar with a fake platform and a store of its own in a temporary folder.
-struct Bar {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Form1> form;
+using testsupport::control;
 
-    explicit Bar(double tpp = 15)
-    {
-        platform.tpp = tpp;
-        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-    }
-    void set(const QString& key, const QString& value) { store->StoreSetting(kAppName, kSection, key, value); }
-    QString get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
-    Form1& load()
-    {
-        form = std::make_unique<Form1>(*store, platform);
-        form->Form_Load();
-        return *form;
-    }
+// The bar with a fake platform and a store of its own in a temporary folder.
+struct Bar : testsupport::BarFixture {
+    using BarFixture::BarFixture;
     int count(const QString& call) const { return int(platform.calls.count(call)); }
     bool called(const QString& prefix) const
     {
@@ -90,12 +74,12 @@ void tst_form1::startupOnEmptyStore()
     QCOMPARE(form.Top(), 0.f);
     QCOMPARE(form.pos(), QPoint(0, 0));
     QVERIFY(!bar.called(QStringLiteral("setTopmost")));
-    QVERIFY(!form.menu_Front->isChecked());
-    QCOMPARE(form.strip->HScroll1->maximum(), 30);
-    QCOMPARE(form.strip->HScroll1->value(), 0);
+    QVERIFY(!control<QAction>(form, "menu_Front")->isChecked());
+    QCOMPARE(control<QScrollBar>(form, "HScroll1")->maximum(), 30);
+    QCOMPARE(control<QScrollBar>(form, "HScroll1")->value(), 0);
     for (int k = 1; k <= 5; ++k) {
-        QVERIFY2(form.strip->buttonPicture(k)->isBlank(), qPrintable(QString::number(k)));
-        QVERIFY2(form.strip->backingPicture(k)->isBlank(), qPrintable(QString::number(k)));
+        QVERIFY2(form.slotStrip().buttonPicture(k)->isBlank(), qPrintable(QString::number(k)));
+        QVERIFY2(form.slotStrip().backingPicture(k)->isBlank(), qPrintable(QString::number(k)));
     }
     QVERIFY(bar.called(QStringLiteral("trayAdd")));
     QVERIFY(bar.platform.trayShown);
@@ -186,7 +170,7 @@ void tst_form1::alwaysOnTopAtStartup()
     if (!stored.isEmpty())
         bar.set(kKeyOnTop, stored);
     Form1& form = bar.load();
-    QCOMPARE(form.menu_Front->isChecked(), checked);
+    QCOMPARE(control<QAction>(form, "menu_Front")->isChecked(), checked);
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("setTopmost")), topmostCalls);
     // A non-empty choice makes the bar visible already during start-up.
     QCOMPARE(form.isVisible(), !stored.isEmpty());
@@ -218,11 +202,11 @@ void tst_form1::slotCountAtStartup()
     Bar bar;
     if (!stored.isEmpty())
         bar.set(kKeyCount, stored);
-    bar.form = std::make_unique<Form1>(*bar.store, bar.platform);
-    QSignalSpy changes(bar.form->strip->HScroll1, &QScrollBar::valueChanged);
+    bar.make();
+    QSignalSpy changes(control<QScrollBar>(*bar.form, "HScroll1"), &QScrollBar::valueChanged);
     bar.form->Form_Load();
-    QCOMPARE(bar.form->strip->HScroll1->maximum(), max);
-    QCOMPARE(bar.form->strip->HScroll1->value(), 0);
+    QCOMPARE(control<QScrollBar>(*bar.form, "HScroll1")->maximum(), max);
+    QCOMPARE(control<QScrollBar>(*bar.form, "HScroll1")->value(), 0);
     QVERIFY(changes.isEmpty());
 }
 
@@ -233,15 +217,17 @@ void tst_form1::firstPageShowsSlots1To5()
     bar.set(SlotKey(3), QStringLiteral("C:\\DOCS\\README.TXT"));
     bar.set(SlotKey(6), QStringLiteral("C:\\B.BAT"));
     Form1& form = bar.load();
-    SlotStrip& strip = *form.strip;
-    QVERIFY(!strip.Image3.isNull());
-    QCOMPARE(strip.Picture1->picture(), strip.Image3);
-    QCOMPARE(strip.Picture2->picture(), strip.Image3);
-    QVERIFY(strip.PICTURE3->isBlank());
-    QCOMPARE(strip.Picture5->picture(), strip.Image2);
-    QCOMPARE(strip.Picture6->picture(), strip.Image2);
-    QVERIFY(strip.Picture7->isBlank());
-    QVERIFY(strip.Picture9->isBlank());
+    SlotStrip& strip = form.slotStrip();
+    const QImage image2 = strip.stockFilePicture();
+    const QImage image3 = strip.stockExecutablePicture();
+    QVERIFY(!image3.isNull());
+    QCOMPARE(control<PictureBox>(form, "Picture1")->picture(), image3);
+    QCOMPARE(control<PictureBox>(form, "Picture2")->picture(), image3);
+    QVERIFY(control<PictureBox>(form, "PICTURE3")->isBlank());
+    QCOMPARE(control<PictureBox>(form, "Picture5")->picture(), image2);
+    QCOMPARE(control<PictureBox>(form, "Picture6")->picture(), image2);
+    QVERIFY(control<PictureBox>(form, "Picture7")->isBlank());
+    QVERIFY(control<PictureBox>(form, "Picture9")->isBlank());
     QCOMPARE(strip.CurrentPosition, 5);
     QCOMPARE(strip.CurrentPath, QString());
 }
@@ -250,12 +236,12 @@ void tst_form1::menuFrontTwice()
 {
     Bar bar;
     Form1& form = bar.load();
-    form.menu_Front->trigger();
-    QVERIFY(form.menu_Front->isChecked());
+    control<QAction>(form, "menu_Front")->trigger();
+    QVERIFY(control<QAction>(form, "menu_Front")->isChecked());
     QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("Y"));
     QCOMPARE(bar.platform.topmost, std::optional<bool>(true));
-    form.menu_Front->trigger();
-    QVERIFY(!form.menu_Front->isChecked());
+    control<QAction>(form, "menu_Front")->trigger();
+    QVERIFY(!control<QAction>(form, "menu_Front")->isChecked());
     QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("N"));
     QCOMPARE(bar.platform.topmost, std::optional<bool>(false));
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("setTopmost")),
@@ -271,9 +257,9 @@ void tst_form1::menuFrontThroughTheMainMenu()
     bar.set(kKeyOnTop, QStringLiteral("Y"));
     Form1& form = bar.load();
     bar.platform.menuChoices = {QStringLiteral("常に手前")};
-    QTest::mousePress(form.Picture11, Qt::RightButton, {}, QPoint(3, 3));
+    QTest::mousePress(control<PictureBox>(form, "Picture11"), Qt::RightButton, {}, QPoint(3, 3));
     QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
-    QVERIFY(!form.menu_Front->isChecked());
+    QVERIFY(!control<QAction>(form, "menu_Front")->isChecked());
     QCOMPARE(bar.get(kKeyOnTop), QStringLiteral("N"));
     QCOMPARE(bar.platform.topmost, std::optional<bool>(false));
 }
@@ -299,13 +285,13 @@ void tst_form1::logoStripMovesTheBar()
     bar.set(kKeyY, QStringLiteral("3000"));
     Form1& form = bar.load();
     form.show();
-    emit form.Picture11->mouseDown(1, 0, float(press.x()), float(press.y()));
+    emit control<PictureBox>(form, "Picture11")->mouseDown(1, 0, float(press.x()), float(press.y()));
     QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
     QCOMPARE(form.PressX, float(press.x()));
     QCOMPARE(form.PressY, float(press.y()));
     QCOMPARE(bar.get(kKeyX), QStringLiteral("1500"));
     QCOMPARE(bar.get(kKeyY), QStringLiteral("3000"));
-    emit form.Picture11->mouseUp(1, 0, float(release.x()), float(release.y()));
+    emit control<PictureBox>(form, "Picture11")->mouseUp(1, 0, float(release.x()), float(release.y()));
     QCOMPARE(form.Left(), float(after.x()));
     QCOMPARE(form.Top(), float(after.y()));
     QCOMPARE(bar.get(kKeyX), QString::number(after.x()));
@@ -319,10 +305,10 @@ void tst_form1::logoStripWithTheRealMouse()
     bar.set(kKeyY, QStringLiteral("3000"));
     Form1& form = bar.load();
     form.show();
-    QTest::mousePress(form.Picture11, Qt::LeftButton, {}, QPoint(2, 20));
+    QTest::mousePress(control<PictureBox>(form, "Picture11"), Qt::LeftButton, {}, QPoint(2, 20));
     QCOMPARE(form.PressX, 30.f);
     QCOMPARE(form.PressY, 300.f);
-    QTest::mouseRelease(form.Picture11, Qt::LeftButton, {}, QPoint(7, 10));
+    QTest::mouseRelease(control<PictureBox>(form, "Picture11"), Qt::LeftButton, {}, QPoint(7, 10));
     QCOMPARE(form.pos(), QPoint(105, 190));
     QCOMPARE(bar.get(kKeyX), QStringLiteral("1575"));
     QCOMPARE(bar.get(kKeyY), QStringLiteral("2850"));
@@ -334,7 +320,7 @@ void tst_form1::hideWithPicture17SavesThePosition()
     Form1& form = bar.load();
     form.show();
     form.move(20, 30);
-    QTest::mouseClick(form.Picture17, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(control<PictureBox>(form, "Picture17"), Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(!form.isVisible());
     QCOMPARE(bar.get(kKeyX), QStringLiteral("300"));
     QCOMPARE(bar.get(kKeyY), QStringLiteral("450"));
@@ -351,7 +337,7 @@ void tst_form1::hideWithMenuMinSavesNothing()
     Form1& form = bar.load();
     form.show();
     form.move(20, 30);
-    form.menu_Min->trigger();
+    control<QAction>(form, "menu_Min")->trigger();
     QVERIFY(!form.isVisible());
     QCOMPARE(bar.get(kKeyX), QStringLiteral("150"));
     QCOMPARE(bar.get(kKeyY), QString());
@@ -389,13 +375,13 @@ void tst_form1::exits()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.move(300, 150);
     if (hiddenFirst)
-        form.menu_Min->trigger();
+        control<QAction>(form, "menu_Min")->trigger();
 
     if (exit == QLatin1String("Picture13")) {
-        QTest::mouseClick(form.Picture13, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(control<PictureBox>(form, "Picture13"), Qt::LeftButton, {}, QPoint(3, 3));
     } else if (exit == QLatin1String("menu_END")) {
         bar.platform.menuChoices = {QStringLiteral("終了")};
-        emit form.Picture11->mouseDown(1, 0, 30, 30);
+        emit control<PictureBox>(form, "Picture11")->mouseDown(1, 0, 30, 30);
     } else if (exit == QLatin1String("menu_ENDT")) {
         bar.platform.menuChoices = {QStringLiteral("終了")};
         bar.platform.trayEvent(516);
@@ -441,19 +427,19 @@ void tst_form1::appNameOfEachSave()
     Form1& form = bar.load();
     form.show();
     if (action == QLatin1String("Picture11 release"))
-        emit form.Picture11->mouseUp(1, 0, 30, 30);
+        emit control<PictureBox>(form, "Picture11")->mouseUp(1, 0, 30, 30);
     else if (action == QLatin1String("Picture11 press"))
-        emit form.Picture11->mouseDown(1, 0, 30, 30);
+        emit control<PictureBox>(form, "Picture11")->mouseDown(1, 0, 30, 30);
     else if (action == QLatin1String("Picture17"))
         form.Picture17_Click();
     else if (action == QLatin1String("Picture13"))
         form.Picture13_Click();
     else if (action == QLatin1String("menu_ENDT"))
-        form.menu_ENDT->trigger();
+        control<QAction>(form, "menu_ENDT")->trigger();
     else if (action == QLatin1String("close"))
         form.close();
     else
-        form.menu_Front->trigger();
+        control<QAction>(form, "menu_Front")->trigger();
 
     for (const QString& key : keys)
         QCOMPARE(storedAppName(bar.store->path(), key), app);
@@ -495,7 +481,7 @@ void tst_form1::layout()
     QCOMPARE(form.size(), QSize(206, 55));
     auto* widget = form.findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
-    QCOMPARE(widget->parentWidget(), name == QLatin1String("Frame1") ? &form : form.Frame1);
+    QCOMPARE(widget->parentWidget(), name == QLatin1String("Frame1") ? &form : control<QWidget>(form, "Frame1"));
     QCOMPARE(widget->geometry(), rect);
     // Nothing is cut off by the edge of the client area.
     const QRect onForm(widget->mapTo(&form, QPoint(0, 0)), widget->size());
@@ -508,12 +494,12 @@ void tst_form1::buttonPicturesLieInFront()
     Bar bar;
     Form1& form = bar.load();
     for (int k = 1; k <= 5; ++k) {
-        PictureBox* button = form.strip->buttonPicture(k);
-        QCOMPARE(form.Frame1->childAt(button->geometry().center()), button);
-        QCOMPARE(form.Frame1->childAt(button->geometry().topLeft()), button);
+        PictureBox* button = form.slotStrip().buttonPicture(k);
+        QCOMPARE(control<QWidget>(form, "Frame1")->childAt(button->geometry().center()), button);
+        QCOMPARE(control<QWidget>(form, "Frame1")->childAt(button->geometry().topLeft()), button);
         // The backing picture shows only where it is larger.
-        PictureBox* backing = form.strip->backingPicture(k);
-        QCOMPARE(form.Frame1->childAt(backing->geometry().bottomLeft()), backing);
+        PictureBox* backing = form.slotStrip().backingPicture(k);
+        QCOMPARE(control<QWidget>(form, "Frame1")->childAt(backing->geometry().bottomLeft()), backing);
     }
 }
 
@@ -521,28 +507,29 @@ void tst_form1::looks()
 {
     Bar bar;
     Form1& form = bar.load();
-    const QImage button = form.strip->Picture1->grab().toImage();
+    const QImage button = control<PictureBox>(form, "Picture1")->grab().toImage();
     QCOMPARE(button.pixelColor(0, 0), QColor(Qt::black));
     QCOMPARE(button.pixelColor(33, 33), QColor(Qt::black));
     QCOMPARE(button.pixelColor(10, 10), QColor(192, 192, 192));
     // Sunken: dark at the top left, light at the bottom right.
-    const QImage backing = form.strip->Picture2->grab().toImage();
+    const QImage backing = control<PictureBox>(form, "Picture2")->grab().toImage();
     QVERIFY(backing.pixelColor(0, 0).lightness() < 160);
     QCOMPARE(backing.pixelColor(35, 35), QColor(Qt::white));
     QCOMPARE(backing.pixelColor(10, 10), QColor(192, 192, 192));
     // Logo strip: blue behind its picture.
-    QVERIFY(!form.Picture11->picture().isNull());
-    QCOMPARE(form.Picture11->picture().size(), QSize(11, 32));
-    for (PictureBox* box : {form.Picture13, form.Picture17, form.strip->Picture12, form.strip->Picture14,
-                            form.strip->Picture15, form.strip->Picture16})
-        QVERIFY2(!box->picture().isNull(), qPrintable(box->objectName()));
+    QVERIFY(!control<PictureBox>(form, "Picture11")->picture().isNull());
+    QCOMPARE(control<PictureBox>(form, "Picture11")->picture().size(), QSize(11, 32));
+    for (const char* name : {"Picture13", "Picture17", "Picture12", "Picture14", "Picture15", "Picture16"}) {
+        PictureBox* box = control<PictureBox>(form, name);
+        QVERIFY2(!box->picture().isNull(), name);
+    }
 }
 
 void tst_form1::scrollBarSettings()
 {
     Bar bar;
     Form1& form = bar.load();
-    QScrollBar& scroll = *form.strip->HScroll1;
+    QScrollBar& scroll = *control<QScrollBar>(form, "HScroll1");
     QCOMPARE(scroll.orientation(), Qt::Horizontal);
     QCOMPARE(scroll.minimum(), 0);
     QCOMPARE(scroll.maximum(), 30);
@@ -578,9 +565,9 @@ void tst_form1::windowKind()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(bar.platform.calls.contains(QStringLiteral("setSkipTaskbar Form1 on")));
-    QVERIFY(!form.Image1.isNull());
-    QVERIFY(form.Image1.availableSizes().contains(QSize(32, 32)));
-    QVERIFY(form.Image1.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(!form.programIcon().isNull());
+    QVERIFY(form.programIcon().availableSizes().contains(QSize(32, 32)));
+    QVERIFY(form.programIcon().availableSizes().contains(QSize(16, 16)));
     QVERIFY(!form.windowIcon().isNull());
 }
 
@@ -621,18 +608,18 @@ void tst_form1::menus()
         names << a->objectName();
         texts << a->text();
         QVERIFY(a->isEnabled());
-        QCOMPARE(a->isCheckable(), a == form.menu_Front);
+        QCOMPARE(a->isCheckable(), a == control<QAction>(form, "menu_Front"));
     }
     QCOMPARE(names, items);
     QCOMPARE(texts, captions);
-    QVERIFY(!form.menu_Front->isChecked());
+    QVERIFY(!control<QAction>(form, "menu_Front")->isChecked());
 }
 
 void tst_form1::trayCallbackReachesMouseMove()
 {
     Bar bar;
     Form1& form = bar.load();
-    form.menu_Min->trigger();
+    control<QAction>(form, "menu_Min")->trigger();
     QVERIFY(!form.isVisible());
     // A left press on the tray icon brings the bar back.
     bar.platform.trayEvent(513);

@@ -1,6 +1,6 @@
 #include "app/form1.h"
 #include "dialogs/form2.h"
-#include "fakeplatform.h"
+#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
@@ -15,9 +15,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+using testsupport::control;
 
 namespace {
 
@@ -40,16 +41,17 @@ QList<Form2*> openDialogs()
 class tst_form2 : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<QScrollBar> m_scroll;
+    // The dialog sets the slot count on this strip's scroll bar.
+    std::unique_ptr<testsupport::StripFixture> m_fixture;
+    FakePlatform* m_platform = nullptr;
+    SettingsStore* m_store = nullptr;
+    QScrollBar* m_scroll = nullptr;
 
     QString stored(const QString& key) { return m_store->FetchSetting(kAppName, kSection, key); }
 
     Form2* open()
     {
-        auto* dialog = new Form2(*m_store, *m_platform, *m_scroll);
+        auto* dialog = new Form2(*m_store, *m_platform, *m_fixture->strip);
         dialog->Form_Load();
         return dialog;
     }
@@ -57,28 +59,23 @@ class tst_form2 : public QObject {
 private slots:
     void initTestCase()
     {
-        // As the program does at start-up.
-        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        testsupport::substituteStartupFonts();
     }
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_platform = std::make_unique<FakePlatform>();
-        m_store = std::make_unique<SettingsStore>(*m_platform, m_dir->filePath(QStringLiteral("settings.sqlite3")));
-        m_scroll = std::make_unique<QScrollBar>(Qt::Horizontal);
-        m_scroll->setRange(0, 30);
+        m_fixture = std::make_unique<testsupport::StripFixture>();
+        m_platform = &m_fixture->platform;
+        m_store = m_fixture->store.get();
+        m_fixture->makeStrip(QSize(), QImage(), QImage());
+        m_scroll = m_fixture->control<QScrollBar>("HScroll1");
     }
 
     void cleanup()
     {
         for (Form2* dialog : openDialogs())
             delete dialog;
-        m_scroll.reset();
-        m_store.reset();
-        m_platform.reset();
-        m_dir.reset();
+        m_fixture.reset();
     }
 
     void window()
@@ -95,13 +92,13 @@ private slots:
         QVERIFY(m_platform->calls.contains(QStringLiteral("setTopmost Form2 on")));
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
-        QVERIFY(dialog->Text1->text().isEmpty());
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("いくつ使いますか？"));
-        QCOMPARE(dialog->Label2->text(), QStringLiteral("５～３２７６７個まで"));
-        QCOMPARE(dialog->Command1->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog->Command2->text(), QStringLiteral("Cancel"));
-        QVERIFY(dialog->Command1->isDefault());
-        QVERIFY(!dialog->Command2->isDefault());
+        QVERIFY(control<QLineEdit>(*dialog, "Text1")->text().isEmpty());
+        QCOMPARE(control<QLabel>(*dialog, "Label1")->text(), QStringLiteral("いくつ使いますか？"));
+        QCOMPARE(control<QLabel>(*dialog, "Label2")->text(), QStringLiteral("５～３２７６７個まで"));
+        QCOMPARE(control<QPushButton>(*dialog, "Command1")->text(), QStringLiteral("OK"));
+        QCOMPARE(control<QPushButton>(*dialog, "Command2")->text(), QStringLiteral("Cancel"));
+        QVERIFY(control<QPushButton>(*dialog, "Command1")->isDefault());
+        QVERIFY(!control<QPushButton>(*dialog, "Command2")->isDefault());
     }
 
     void controlPlaces_data()
@@ -132,15 +129,16 @@ private slots:
     void tabOrderStartsAtTheTextBox()
     {
         Form2* dialog = open();
-        QCOMPARE(dialog->focusWidget(), dialog->Text1);
+        QCOMPARE(dialog->focusWidget(), control<QLineEdit>(*dialog, "Text1"));
         QList<QWidget*> order;
-        QWidget* w = dialog->Text1;
+        QWidget* w = control<QLineEdit>(*dialog, "Text1");
         do {
             if (w->focusPolicy() & Qt::TabFocus)
                 order << w;
             w = w->nextInFocusChain();
-        } while (w != dialog->Text1);
-        QCOMPARE(order, (QList<QWidget*>{dialog->Text1, dialog->Command1, dialog->Command2}));
+        } while (w != control<QLineEdit>(*dialog, "Text1"));
+        QCOMPARE(order, (QList<QWidget*>{control<QLineEdit>(*dialog, "Text1"), control<QPushButton>(*dialog, "Command1"),
+                                         control<QPushButton>(*dialog, "Command2")}));
     }
 
     void count_data()
@@ -189,12 +187,12 @@ private slots:
         m_scroll->setMaximum(30);
         QPointer<Form2> dialog = open();
         dialog->move(40, 30);
-        dialog->Text1->setText(text);
-        QCOMPARE(dialog->Text1->text().size(), text.size()); // no length limit
+        control<QLineEdit>(*dialog, "Text1")->setText(text);
+        QCOMPARE(control<QLineEdit>(*dialog, "Text1")->text().size(), text.size()); // no length limit
         QString textAtMessage;
-        m_platform->onMessageBox = [&](const QString&) { textAtMessage = dialog->Text1->text(); };
+        m_platform->onMessageBox = [&](const QString&) { textAtMessage = control<QLineEdit>(*dialog, "Text1")->text(); };
 
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
 
         QCOMPARE(m_scroll->maximum(), maximum);
         QCOMPARE(stored(kKeyCount), storedCount);
@@ -215,18 +213,18 @@ private slots:
             flushDeletes();
             QVERIFY(!dialog.isNull());
             QVERIFY(dialog->isVisible());
-            QVERIFY(dialog->Text1->text().isEmpty());
+            QVERIFY(control<QLineEdit>(*dialog, "Text1")->text().isEmpty());
         }
     }
 
     void rejectedThenAccepted()
     {
         QPointer<Form2> dialog = open();
-        dialog->Text1->setText(QStringLiteral("3"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("3"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         QVERIFY(!dialog.isNull());
-        QTest::keyClicks(dialog->Text1, QStringLiteral("20"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        QTest::keyClicks(control<QLineEdit>(*dialog, "Text1"), QStringLiteral("20"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         QCOMPARE(m_scroll->maximum(), 15);
         QCOMPARE(stored(kKeyCount), QStringLiteral("15"));
         QCOMPARE(m_platform->beeps, 1);
@@ -235,8 +233,8 @@ private slots:
     void enterPressesOk()
     {
         QPointer<Form2> dialog = open();
-        QTest::keyClicks(dialog->Text1, QStringLiteral("10"));
-        QTest::keyClick(dialog->Text1, Qt::Key_Return);
+        QTest::keyClicks(control<QLineEdit>(*dialog, "Text1"), QStringLiteral("10"));
+        QTest::keyClick(control<QLineEdit>(*dialog, "Text1"), Qt::Key_Return);
         QCOMPARE(m_scroll->maximum(), 5);
         QCOMPARE(stored(kKeyCount), QStringLiteral("5"));
         flushDeletes();
@@ -246,8 +244,8 @@ private slots:
     void escapeDoesNothing()
     {
         QPointer<Form2> dialog = open();
-        QTest::keyClicks(dialog->Text1, QStringLiteral("10"));
-        QTest::keyClick(dialog->Text1, Qt::Key_Escape);
+        QTest::keyClicks(control<QLineEdit>(*dialog, "Text1"), QStringLiteral("10"));
+        QTest::keyClick(control<QLineEdit>(*dialog, "Text1"), Qt::Key_Escape);
         flushDeletes();
         QVERIFY(!dialog.isNull());
         QVERIFY(dialog->isVisible());
@@ -258,10 +256,10 @@ private slots:
     void loweringTheMaximumMovesTheOffset()
     {
         m_scroll->setValue(30);
-        QSignalSpy changes(m_scroll.get(), &QScrollBar::valueChanged);
+        QSignalSpy changes(m_scroll, &QScrollBar::valueChanged);
         Form2* dialog = open();
-        dialog->Text1->setText(QStringLiteral("10"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("10"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         QCOMPARE(m_scroll->maximum(), 5);
         QCOMPARE(m_scroll->value(), 5);
         QCOMPARE(changes.size(), 1);
@@ -271,10 +269,10 @@ private slots:
     void raisingTheMaximumKeepsTheOffset()
     {
         m_scroll->setValue(20);
-        QSignalSpy changes(m_scroll.get(), &QScrollBar::valueChanged);
+        QSignalSpy changes(m_scroll, &QScrollBar::valueChanged);
         Form2* dialog = open();
-        dialog->Text1->setText(QStringLiteral("100"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("100"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         QCOMPARE(m_scroll->maximum(), 95);
         QCOMPARE(m_scroll->value(), 20);
         QCOMPARE(changes.size(), 0);
@@ -289,34 +287,35 @@ private slots:
         QImage stockExecutable(32, 32, QImage::Format_RGB32);
         stockExecutable.fill(Qt::blue);
         SlotStrip strip(frame, *m_store, *m_platform, stockFile, stockExecutable);
+        QScrollBar* scroll = control<QScrollBar>(frame, "HScroll1");
         for (int n = 6; n <= 10; ++n)
             m_store->StoreSetting(kAppName, kSection, SlotKey(n), QStringLiteral("/tmp/slot%1.txt").arg(n));
-        strip.HScroll1->setValue(30);
+        scroll->setValue(30);
         for (int k = 1; k <= 5; ++k)
             QVERIFY(strip.buttonPicture(k)->isBlank());
 
-        auto* dialog = new Form2(*m_store, *m_platform, *strip.HScroll1);
+        auto* dialog = new Form2(*m_store, *m_platform, strip);
         dialog->Form_Load();
-        dialog->Text1->setText(QStringLiteral("10"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("10"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
 
-        QCOMPARE(strip.HScroll1->maximum(), 5);
-        QCOMPARE(strip.HScroll1->value(), 5);
+        QCOMPARE(scroll->maximum(), 5);
+        QCOMPARE(scroll->value(), 5);
         for (int k = 1; k <= 5; ++k) {
-            QCOMPARE(strip.buttonPicture(k)->picture(), strip.Image2);
-            QCOMPARE(strip.backingPicture(k)->picture(), strip.Image2);
+            QCOMPARE(strip.buttonPicture(k)->picture(), strip.stockFilePicture());
+            QCOMPARE(strip.backingPicture(k)->picture(), strip.stockFilePicture());
         }
         // The slots beyond the count are kept, and come back with a larger count.
         QCOMPARE(m_store->FetchSetting(kAppName, kSection, SlotKey(35)), QString());
         m_store->StoreSetting(kAppName, kSection, SlotKey(33), QStringLiteral("/tmp/slot33.txt"));
-        dialog = new Form2(*m_store, *m_platform, *strip.HScroll1);
+        dialog = new Form2(*m_store, *m_platform, strip);
         dialog->Form_Load();
-        dialog->Text1->setText(QStringLiteral("35"));
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        QCOMPARE(strip.HScroll1->maximum(), 30);
-        strip.HScroll1->setValue(30);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("35"));
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+        QCOMPARE(scroll->maximum(), 30);
+        scroll->setValue(30);
         QVERIFY(strip.buttonPicture(2)->isBlank());
-        QCOMPARE(strip.buttonPicture(3)->picture(), strip.Image2);
+        QCOMPARE(strip.buttonPicture(3)->picture(), strip.stockFilePicture());
     }
 
     void firstOpeningIsInTheCorner()
@@ -360,11 +359,11 @@ private slots:
 
         QPointer<Form2> dialog = open();
         dialog->move(200, 120);
-        dialog->Text1->setText(QStringLiteral("20"));
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("20"));
         if (how == QLatin1String("ok"))
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         else if (how == QLatin1String("cancel"))
-            QTest::mouseClick(dialog->Command2, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(*dialog, "Command2"), Qt::LeftButton);
         else
             dialog->close();
         flushDeletes();
@@ -391,8 +390,9 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QStringList, keys);
         QPointer<Form2> dialog = open();
-        dialog->Text1->setText(QStringLiteral("20"));
-        QTest::mouseClick(how == QLatin1String("ok") ? dialog->Command1 : dialog->Command2, Qt::LeftButton);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("20"));
+        const char* button = how == QLatin1String("ok") ? "Command1" : "Command2";
+        QTest::mouseClick(control<QPushButton>(*dialog, button), Qt::LeftButton);
         for (const QString& key : keys)
             QCOMPARE(storedAppName(m_store->path(), key), QStringLiteral("KESTAVOR40"));
     }
@@ -401,7 +401,7 @@ private slots:
     {
         QPointer<Form2> dialog = open();
         dialog->move(200, 120);
-        QTest::mouseClick(dialog->Command2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command2"), Qt::LeftButton);
         flushDeletes();
         dialog = open();
         QCOMPARE(dialog->pos(), QPoint(200, 120));
@@ -410,39 +410,39 @@ private slots:
         flushDeletes();
         dialog = open();
         QCOMPARE(dialog->pos(), QPoint(200, 120));
-        QVERIFY(dialog->Text1->text().isEmpty());
+        QVERIFY(control<QLineEdit>(*dialog, "Text1")->text().isEmpty());
     }
 
     void oneInstanceFromTheMenu()
     {
         Form1 form1(*m_store, *m_platform);
         form1.menu_SWITCH_Click();
-        QPointer<QWidget> first = form1.form2;
+        QPointer<QWidget> first = form1.iconCountDialog();
         QVERIFY(first);
         auto* dialog = qobject_cast<Form2*>(first.data());
         QVERIFY(dialog);
         dialog->move(90, 60);
-        QTest::keyClicks(dialog->Text1, QStringLiteral("12"));
+        QTest::keyClicks(control<QLineEdit>(*dialog, "Text1"), QStringLiteral("12"));
 
         form1.menu_SWITCH_Click();
-        QCOMPARE(form1.form2.data(), first.data());
+        QCOMPARE(form1.iconCountDialog(), first.data());
         QCOMPARE(openDialogs().size(), 1);
         // Its Load did not run again: not re-placed, the text still there.
         QCOMPARE(m_platform->calls.count(QStringLiteral("setTopmost Form2 on")), 1);
         QCOMPARE(dialog->pos(), QPoint(90, 60));
-        QCOMPARE(dialog->Text1->text(), QStringLiteral("12"));
+        QCOMPARE(control<QLineEdit>(*dialog, "Text1")->text(), QStringLiteral("12"));
 
         // The bar's own scroll bar takes the count.
-        QTest::mouseClick(dialog->Command1, Qt::LeftButton);
-        QCOMPARE(form1.strip->HScroll1->maximum(), 7);
+        QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+        QCOMPARE(control<QScrollBar>(form1, "HScroll1")->maximum(), 7);
         flushDeletes();
-        QVERIFY(form1.form2.isNull());
+        QVERIFY(!form1.iconCountDialog());
 
         // Opened again after a close: a new dialog, placed anew, empty.
         form1.menu_SWITCH_Click();
-        QVERIFY(form1.form2);
-        auto* again = qobject_cast<Form2*>(form1.form2.data());
-        QVERIFY(again->Text1->text().isEmpty());
+        QVERIFY(form1.iconCountDialog());
+        auto* again = qobject_cast<Form2*>(form1.iconCountDialog());
+        QVERIFY(control<QLineEdit>(*again, "Text1")->text().isEmpty());
         QCOMPARE(again->pos(), QPoint(90, 60));
         QCOMPARE(m_platform->calls.count(QStringLiteral("setTopmost Form2 on")), 2);
         delete again;

@@ -1,6 +1,6 @@
 #include "app/form1.h"
 #include "dialogs/form3.h"
-#include "fakeplatform.h"
+#include "testsupport.h"
 #include "slots/settingsstore.h"
 
 #include <QApplication>
@@ -8,9 +8,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+using testsupport::control;
 
 namespace {
 
@@ -41,8 +42,7 @@ class tst_form3 : public QObject {
 private slots:
     void initTestCase()
     {
-        // As the program does at start-up.
-        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        testsupport::substituteStartupFonts();
     }
 
     void init() { m_platform = std::make_unique<FakePlatform>(); }
@@ -90,18 +90,18 @@ private slots:
         QCOMPARE(dialog->maximumSize(), QSize(238, 144));
         QVERIFY(!dialog->windowIcon().isNull());
         QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form3 on")));
-        QCOMPARE(dialog->Image1->geometry(), QRect(10, 10, 32, 32));
-        QVERIFY(!dialog->Image1->pixmap().isNull());
-        QCOMPARE(dialog->Image1->pixmap().toImage().pixelColor(16, 16), QColor(Qt::darkCyan));
-        QCOMPARE(dialog->Label1->text(), QStringLiteral("Kestavor V4.0 for Windows95"));
-        QCOMPARE(dialog->Label1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(dialog->Label1->font().pointSizeF(), 9.75);
-        QCOMPARE(dialog->Label2->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        QVERIFY(dialog->Label2->text().contains(QStringLiteral("Kestavor40")));
-        QCOMPARE(dialog->Label4->text(), QStringLiteral("97/4/30"));
-        QCOMPARE(dialog->Command1->text(), QStringLiteral("OK"));
-        QCOMPARE(dialog->Command1->geometry(), QRect(8, 120, 49, 17));
-        QCOMPARE(dialog->Label4->pos(), QPoint(184, 120));
+        QCOMPARE(control<QLabel>(*dialog, "Image1")->geometry(), QRect(10, 10, 32, 32));
+        QVERIFY(!control<QLabel>(*dialog, "Image1")->pixmap().isNull());
+        QCOMPARE(control<QLabel>(*dialog, "Image1")->pixmap().toImage().pixelColor(16, 16), QColor(Qt::darkCyan));
+        QCOMPARE(control<QLabel>(*dialog, "Label1")->text(), QStringLiteral("Kestavor V4.0 for Windows95"));
+        QCOMPARE(control<QLabel>(*dialog, "Label1")->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(control<QLabel>(*dialog, "Label1")->font().pointSizeF(), 9.75);
+        QCOMPARE(control<QLabel>(*dialog, "Label2")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QVERIFY(control<QLabel>(*dialog, "Label2")->text().contains(QStringLiteral("Kestavor40")));
+        QCOMPARE(control<QLabel>(*dialog, "Label4")->text(), QStringLiteral("97/4/30"));
+        QCOMPARE(control<QPushButton>(*dialog, "Command1")->text(), QStringLiteral("OK"));
+        QCOMPARE(control<QPushButton>(*dialog, "Command1")->geometry(), QRect(8, 120, 49, 17));
+        QCOMPARE(control<QLabel>(*dialog, "Label4")->pos(), QPoint(184, 120));
         for (QWidget* control : dialog->findChildren<QWidget*>())
             QVERIFY2(dialog->rect().contains(control->geometry()), qPrintable(control->objectName()));
         // No text cut short, with the fonts the program uses.
@@ -124,7 +124,7 @@ private slots:
         QPointer<Form3> dialog = new Form3(*m_platform, testIcon());
         dialog->show();
         if (ok)
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         else
             dialog->close();
         flushDeletes();
@@ -143,11 +143,11 @@ private slots:
 
     void theMenuShowsItModal()
     {
-        QTemporaryDir dir;
-        SettingsStore store(*m_platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-        Form1 form1(store, *m_platform);
+        testsupport::BarFixture fixture;
+        FakePlatform& platform = fixture.platform;
+        Form1& form1 = fixture.make();
         QString seen;
-        m_platform->onShowModal = [&](QWidget& window) {
+        platform.onShowModal = [&](QWidget& window) {
             auto* dialog = qobject_cast<Form3*>(&window);
             QVERIFY(dialog);
             QVERIFY(dialog->isVisible());
@@ -155,16 +155,16 @@ private slots:
             QCOMPARE(dialog->Left(), 4215.0f);
             QCOMPARE(dialog->Top(), 3420.0f);
             QVERIFY(!dialog->windowIcon().isNull());
-            QTest::mouseClick(dialog->Command1, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         };
         form1.menu_Ver_Click();
         QCOMPARE(seen, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-        QCOMPARE(m_platform->calls.count(QStringLiteral("showModal Form3")), 1);
+        QCOMPARE(platform.calls.count(QStringLiteral("showModal Form3")), 1);
         flushDeletes();
         QCOMPARE(openDialogs(), 0);
         // A new dialog each time.
         form1.menu_Ver_Click();
-        QCOMPARE(m_platform->calls.count(QStringLiteral("showModal Form3")), 2);
+        QCOMPARE(platform.calls.count(QStringLiteral("showModal Form3")), 2);
         flushDeletes();
         QCOMPARE(openDialogs(), 0);
     }

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 #include "dialogs/form4.h"
 #include "dialogs/helpcontrols.h"
-#include "fakeplatform.h"
+#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
@@ -13,9 +13,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+using testsupport::control;
 
 namespace {
 
@@ -85,8 +86,7 @@ class tst_form4 : public QObject {
 private slots:
     void initTestCase()
     {
-        // As the program does at start-up.
-        QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+        testsupport::substituteStartupFonts();
     }
 
     void init() { m_platform = std::make_unique<FakePlatform>(); }
@@ -111,12 +111,12 @@ private slots:
         QVERIFY(m_platform->calls.contains(QStringLiteral("setSkipTaskbar Form4 on")));
         for (QWidget* frame : form.frames())
             QCOMPARE(frame->geometry(), QRect(0, 0, 353, 385));
-        QCOMPARE(form.Label1->text(), QStringLiteral("Kestavor V4.0のヘルプ"));
-        QCOMPARE(form.Label1->font().pointSizeF(), 14.25);
-        QCOMPARE(form.Command1->text(), QStringLiteral("OK"));
-        QCOMPARE(form.Command1->geometry(), QRect(280, 24, 57, 17));
-        QCOMPARE(form.Line1->geometry(), QRect(0, 56, 353, 1));
-        QCOMPARE(form.Image1->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkCyan));
+        QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("Kestavor V4.0のヘルプ"));
+        QCOMPARE(control<QLabel>(form, "Label1")->font().pointSizeF(), 14.25);
+        QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("OK"));
+        QCOMPARE(control<QPushButton>(form, "Command1")->geometry(), QRect(280, 24, 57, 17));
+        QCOMPARE(control<LineControl>(form, "Line1")->geometry(), QRect(0, 56, 353, 1));
+        QCOMPARE(control<QLabel>(form, "Image1")->pixmap().toImage().pixelColor(10, 10), QColor(Qt::darkCyan));
         form.show();
         QCOMPARE(visiblePanels(form), QStringList{QStringLiteral("Frame1")});
     }
@@ -185,7 +185,7 @@ private slots:
         form.show();
         LinkLabel* forward = link(form, linkName);
         QVERIFY(forward);
-        QCOMPARE(forward->parentWidget(), form.Frame1);
+        QCOMPARE(forward->parentWidget(), control<QWidget>(form, "Frame1"));
         QCOMPARE(forward->text(), linkText);
         QCOMPARE(forward->pos(), QPoint(16, top));
         QCOMPARE(forward->height(), 17);
@@ -239,7 +239,7 @@ private slots:
         for (int i = 0; i < links.size(); ++i) {
             QTest::mouseClick(link(form, links[i]), Qt::LeftButton);
             QCOMPARE(visiblePanels(form).size(), 1);
-            QVERIFY(!form.Frame1->isVisible());
+            QVERIFY(!control<QWidget>(form, "Frame1")->isVisible());
             // Links of the contents page cannot be reached from a help page.
             QVERIFY(!link(form, links[(i + 1) % links.size()])->isVisible());
             QTest::mouseClick(link(form, backs[i]), Qt::LeftButton);
@@ -251,7 +251,7 @@ private slots:
     {
         QPointer<Form4> form = new Form4(*m_platform, testIcon(), testPictures());
         form->show();
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*form, "Command1"), Qt::LeftButton);
         flushDeletes();
         QVERIFY(form.isNull());
     }
@@ -298,7 +298,7 @@ private slots:
     {
         Form4 form(*m_platform, testIcon(), testPictures());
         QStringList headings;
-        for (QLabel* label : form.Frame9->findChildren<QLabel*>()) {
+        for (QLabel* label : control<QWidget>(form, "Frame9")->findChildren<QLabel*>()) {
             if (label->palette().color(QPalette::WindowText) != QColor(255, 0, 255))
                 continue;
             QVERIFY(label->font().underline());
@@ -369,11 +369,10 @@ private slots:
 
     void theMenuOpensOneWindow()
     {
-        QTemporaryDir dir;
-        SettingsStore store(*m_platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-        Form1 form1(store, *m_platform);
+        testsupport::BarFixture fixture;
+        Form1& form1 = fixture.make();
         form1.menu_help1_Click();
-        QPointer<QWidget> first = form1.form4;
+        QPointer<QWidget> first = form1.helpWindow();
         auto* form = qobject_cast<Form4*>(first.data());
         QVERIFY(form);
         QVERIFY(form->isVisible());
@@ -382,10 +381,10 @@ private slots:
 
         // Moved and on a help page, then asked for again from either menu.
         form->move(30, 40);
-        QTest::mouseClick(form->Label7, Qt::LeftButton);
+        QTest::mouseClick(control<LinkLabel>(*form, "Label7"), Qt::LeftButton);
         form1.menu_help_Click();
         form1.menu_help1_Click();
-        QCOMPARE(form1.form4.data(), first.data());
+        QCOMPARE(form1.helpWindow(), first.data());
         QCOMPARE(openWindows().size(), 1);
         QCOMPARE(form->pos(), QPoint(30, 40));
         QCOMPARE(visiblePanels(*form), QStringList{QStringLiteral("Frame4")});
@@ -394,9 +393,9 @@ private slots:
         form->close();
         flushDeletes();
         QVERIFY(first.isNull());
-        QVERIFY(form1.form4.isNull());
+        QVERIFY(!form1.helpWindow());
         form1.menu_help_Click();
-        auto* again = qobject_cast<Form4*>(form1.form4.data());
+        auto* again = qobject_cast<Form4*>(form1.helpWindow());
         QVERIFY(again);
         QCOMPARE(visiblePanels(*again), QStringList{QStringLiteral("Frame1")});
         QCOMPARE(again->pos(), QPoint(224, 108));
@@ -404,39 +403,41 @@ private slots:
 
     void thePicturesComeFromTheBar()
     {
-        QTemporaryDir dir;
-        SettingsStore store(*m_platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-        Form1 form1(store, *m_platform);
-        form1.strip->menu_fname->setText(QStringLiteral("</some/where/tool.exe>"));
+        testsupport::BarFixture fixture;
+        Form1& form1 = fixture.make();
+        QAction* fileName = control<QAction>(form1, "menu_fname");
+        fileName->setText(QStringLiteral("</some/where/tool.exe>"));
         form1.menu_help1_Click();
-        auto* form = qobject_cast<Form4*>(form1.form4.data());
+        auto* form = qobject_cast<Form4*>(form1.helpWindow());
         QVERIFY(form);
-        auto picture = [&](QWidget* page, const char* name) {
-            auto* label = page->findChild<QLabel*>(QLatin1String(name));
+        auto picture = [&](const char* page, const char* name) {
+            auto* label = control<QWidget>(*form, page)->findChild<QLabel*>(QLatin1String(name));
             return label ? label->pixmap().toImage() : QImage();
         };
         const auto same = [](const QImage& a, const QImage& b) {
             return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
         };
-        const QImage bar = picture(form->Frame3, "Image2");
+        PictureBox* logoStrip = control<PictureBox>(form1, "Picture11");
+        const QImage bar = picture("Frame3", "Image2");
         QVERIFY(same(bar, form1.grab().toImage()));
         // Not an empty grab: the logo strip shows where it stands on the bar.
-        const QPoint logo = form1.Picture11->mapTo(&form1, form1.Picture11->rect().center());
-        const QImage strip = form1.Picture11->grab().toImage();
+        const QPoint logo = logoStrip->mapTo(&form1, logoStrip->rect().center());
+        const QImage strip = logoStrip->grab().toImage();
         QCOMPARE(bar.pixelColor(logo), strip.pixelColor(strip.rect().center()));
         QVERIFY(bar.pixelColor(logo) != bar.pixelColor(bar.width() - 2, bar.height() / 2));
-        QVERIFY(same(picture(form->Frame4, "Image4"), form1.strip->HScroll1->grab().toImage()));
-        QVERIFY(same(picture(form->Frame5, "Image5"), form1.Picture11->picture()));
-        QVERIFY(same(picture(form->Frame6, "Image7"), form1.Picture17->picture()));
-        QVERIFY(same(picture(form->Frame10, "Image9"), form1.strip->Image2));
-        QVERIFY(same(picture(form->Frame10, "Image10"), form1.strip->Image3));
-        const QImage jumps = picture(form->Frame7, "Image8");
-        QCOMPARE(jumps.width(), form1.strip->Picture16->geometry().right() - form1.strip->Picture12->x() + 1);
+        QVERIFY(same(picture("Frame4", "Image4"), control<QScrollBar>(form1, "HScroll1")->grab().toImage()));
+        QVERIFY(same(picture("Frame5", "Image5"), logoStrip->picture()));
+        QVERIFY(same(picture("Frame6", "Image7"), control<PictureBox>(form1, "Picture17")->picture()));
+        QVERIFY(same(picture("Frame10", "Image9"), form1.slotStrip().stockFilePicture()));
+        QVERIFY(same(picture("Frame10", "Image10"), form1.slotStrip().stockExecutablePicture()));
+        const QImage jumps = picture("Frame7", "Image8");
+        QCOMPARE(jumps.width(), control<PictureBox>(form1, "Picture16")->geometry().right()
+                                    - control<PictureBox>(form1, "Picture12")->x() + 1);
         // The menus as they open; the slot menu with the empty slot's "<>", and
         // the last press's path put back afterwards.
-        QCOMPARE(picture(form->Frame5, "Image6").size(), form1.menu_file->sizeHint());
-        QCOMPARE(picture(form->Frame3, "Image3").width() < form1.strip->menu_EDIT->sizeHint().width(), true);
-        QCOMPARE(form1.strip->menu_fname->text(), QStringLiteral("</some/where/tool.exe>"));
+        QCOMPARE(picture("Frame5", "Image6").size(), control<QMenu>(form1, "menu_file")->sizeHint());
+        QCOMPARE(picture("Frame3", "Image3").width() < control<QMenu>(form1, "menu_EDIT")->sizeHint().width(), true);
+        QCOMPARE(fileName->text(), QStringLiteral("</some/where/tool.exe>"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "fakeplatform.h"
+#include "testsupport.h"
 
 #include "platform/picturebox.h"
 #include "slots/keys.h"
@@ -6,7 +6,6 @@
 #include "slots/slotstrip.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -64,31 +63,25 @@ private:
         QVERIFY(m_store->StoreSetting(kAppName, kSection, SlotKey(n), path));
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakePlatform> m_platform;
-    std::unique_ptr<SettingsStore> m_store;
-    std::unique_ptr<QWidget> m_frame;
+    std::unique_ptr<testsupport::StripFixture> m_fixture;
+    FakePlatform* m_platform = nullptr;
+    SettingsStore* m_store = nullptr;
     SlotStrip* m_strip = nullptr;
 };
 
 void tst_launch::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_platform = std::make_unique<FakePlatform>();
-    m_store = std::make_unique<SettingsStore>(*m_platform, m_dir->filePath(QStringLiteral("settings.sqlite3")));
-    m_frame = std::make_unique<QWidget>();
-    m_strip = new SlotStrip(*m_frame, *m_store, *m_platform, QImage(), QImage());
-    m_frame->show();
+    m_fixture = std::make_unique<testsupport::StripFixture>();
+    m_platform = &m_fixture->platform;
+    m_store = m_fixture->store.get();
+    m_strip = &m_fixture->makeStrip(QSize(), QImage(), QImage());
+    m_fixture->frame->show();
     m_platform->calls.clear();
 }
 
 void tst_launch::cleanup()
 {
-    m_frame.reset();
-    m_store.reset();
-    m_platform.reset();
-    m_dir.reset();
+    m_fixture.reset();
 }
 
 void tst_launch::endings_data()
@@ -316,8 +309,8 @@ void tst_launch::slotIsOffsetPlusPosition()
     QFETCH(int, offset);
     QFETCH(int, position);
     QFETCH(int, slot);
-    m_strip->HScroll1->setMaximum(max);
-    m_strip->HScroll1->setValue(offset);
+    m_fixture->control<QScrollBar>(QStringLiteral("HScroll1"))->setMaximum(max);
+    m_fixture->control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(offset);
     // Every neighbour of the slot holds another entry, so a wrong sum starts the wrong file.
     for (int n = slot - 2; n <= slot + 2; ++n) {
         if (n >= 1 && n <= 32767)
@@ -359,7 +352,7 @@ void tst_launch::pressOnThePicture()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(QStringList, calls);
-    m_strip->HScroll1->setValue(5);
+    m_fixture->control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(5);
     registerSlot(6, QStringLiteral("/apps/six.exe"));
     registerSlot(7, QStringLiteral("/apps/seven.exe"));
     registerSlot(8, QStringLiteral("/apps/eight.exe"));

@@ -1,4 +1,4 @@
-#include "fakeplatform.h"
+#include "testsupport.h"
 
 #include "platform/picturebox.h"
 #include "slots/keys.h"
@@ -6,7 +6,6 @@
 #include "slots/slotstrip.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -37,25 +36,16 @@ class tst_paging : public QObject {
     Q_OBJECT
 
     // A bar of `count` slots, all filled, at offset 0 with slots 1 to 5 shown.
-    struct Bar {
-        QTemporaryDir dir;
-        FakePlatform platform;
-        std::unique_ptr<SettingsStore> store;
-        std::unique_ptr<QWidget> frame;
-        SlotStrip* strip = nullptr;
-
+    struct Bar : testsupport::StripFixture {
         explicit Bar(int count)
         {
             platform.useIconReader = false;
             for (int n = 1; n <= 40; ++n)
                 platform.icons.insert(slotPath(n), solid(slotColour(n)));
-            store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
             for (int n = 1; n <= 40; ++n)
                 store->StoreSetting(kAppName, kSection, SlotKey(n), slotPath(n));
-            frame = std::make_unique<QWidget>();
-            frame->resize(300, 60);
-            strip = new SlotStrip(*frame, *store, platform, solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
-            strip->HScroll1->setMaximum(count - 5);
+            makeStrip(QSize(300, 60), solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
+            scroll()->setMaximum(count - 5);
             for (int k = 1; k <= 5; ++k) {
                 strip->CurrentPosition = k;
                 strip->CurrentPath = slotPath(k);
@@ -64,6 +54,8 @@ class tst_paging : public QObject {
             frame->show();
             platform.calls.clear();
         }
+
+        QScrollBar* scroll() const { return control<QScrollBar>(QStringLiteral("HScroll1")); }
 
         // The slots whose icons were drawn since the last look, in drawing order.
         QList<int> drawn()
@@ -89,17 +81,17 @@ class tst_paging : public QObject {
 
     static QList<int> page(int offset) { return {offset + 1, offset + 2, offset + 3, offset + 4, offset + 5}; }
 
-    static PictureBox* jumpButton(SlotStrip& strip, int target)
+    static PictureBox* jumpButton(const Bar& bar, int target)
     {
         switch (target) {
         case 1:
-            return strip.Picture12;
+            return bar.control<PictureBox>(QStringLiteral("Picture12"));
         case 10:
-            return strip.Picture14;
+            return bar.control<PictureBox>(QStringLiteral("Picture14"));
         case 20:
-            return strip.Picture15;
+            return bar.control<PictureBox>(QStringLiteral("Picture15"));
         default:
-            return strip.Picture16;
+            return bar.control<PictureBox>(QStringLiteral("Picture16"));
         }
     }
 
@@ -137,19 +129,19 @@ private slots:
         // Start away from every jump target where the bar allows, so that a
         // jump that should not move is seen not to.
         const int start = qMin(3, count - 5);
-        bar.strip->HScroll1->setValue(start);
+        bar.scroll()->setValue(start);
         bar.platform.calls.clear();
 
-        QTest::mouseClick(jumpButton(*bar.strip, target), Qt::LeftButton);
+        QTest::mouseClick(jumpButton(bar, target), Qt::LeftButton);
 
         if (expected < 0) {
             const QStringList beepThenMessage{QStringLiteral("beep"), QStringLiteral("messageBox ありません")};
             QCOMPARE(bar.platform.calls, beepThenMessage);
-            QCOMPARE(bar.strip->HScroll1->value(), start);
+            QCOMPARE(bar.scroll()->value(), start);
             QCOMPARE(bar.drawn(), QList<int>());
             return;
         }
-        QCOMPARE(bar.strip->HScroll1->value(), expected);
+        QCOMPARE(bar.scroll()->value(), expected);
         QVERIFY(bar.platform.messages.isEmpty());
         QCOMPARE(bar.platform.beeps, 0);
         QCOMPARE(bar.drawn(), expected == start ? QList<int>() : page(expected));
@@ -159,9 +151,9 @@ private slots:
     void sameJumpTwiceRedrawsOnce()
     {
         Bar bar(35);
-        QTest::mouseClick(bar.strip->Picture15, Qt::LeftButton);
-        QTest::mouseClick(bar.strip->Picture15, Qt::LeftButton);
-        QCOMPARE(bar.strip->HScroll1->value(), 19);
+        QTest::mouseClick(bar.control<PictureBox>(QStringLiteral("Picture15")), Qt::LeftButton);
+        QTest::mouseClick(bar.control<PictureBox>(QStringLiteral("Picture15")), Qt::LeftButton);
+        QCOMPARE(bar.scroll()->value(), 19);
         QCOMPARE(bar.drawn(), page(19));
         bar.verifyShows(19);
     }
@@ -194,10 +186,10 @@ private slots:
         QFETCH(int, expected);
         QFETCH(bool, redrawn);
         Bar bar(35);
-        bar.strip->HScroll1->setValue(start);
+        bar.scroll()->setValue(start);
         bar.platform.calls.clear();
 
-        QScrollBar* scroll = bar.strip->HScroll1;
+        QScrollBar* scroll = bar.scroll();
         switch (move) {
         case Move::ArrowRight:
             scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -251,12 +243,12 @@ private slots:
         QFETCH(int, expected);
         QFETCH(bool, redrawn);
         Bar bar(35);
-        bar.strip->HScroll1->setValue(start);
+        bar.scroll()->setValue(start);
         bar.platform.calls.clear();
 
-        bar.strip->HScroll1->setMaximum(maximum);
+        bar.scroll()->setMaximum(maximum);
 
-        QCOMPARE(bar.strip->HScroll1->value(), expected);
+        QCOMPARE(bar.scroll()->value(), expected);
         QCOMPARE(bar.drawn(), redrawn ? page(expected) : QList<int>());
         bar.verifyShows(expected);
     }
@@ -266,7 +258,7 @@ private slots:
     {
         Bar bar(35);
         bar.store->RemoveSetting(kAppName, kSection, SlotKey(8));
-        bar.strip->HScroll1->setValue(5);
+        bar.scroll()->setValue(5);
         QCOMPARE(bar.drawn(), QList<int>({6, 7, 9, 10}));
         QCOMPARE(bar.strip->buttonPicture(3)->contents().pixel(10, 10), kGrey);
         QCOMPARE(bar.strip->backingPicture(3)->contents().pixel(10, 10), kGrey);

@@ -1,4 +1,4 @@
-#include "fakeplatform.h"
+#include "testsupport.h"
 
 #include "platform/picturebox.h"
 #include "slots/keys.h"
@@ -10,7 +10,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -117,19 +116,13 @@ class tst_slotmenu : public QObject {
 
     // A bar at offset 5, so that display position 2 shows slot 7; its
     // neighbours 6 and 8 are filled, to show that nothing else is touched.
-    struct Bar {
-        QTemporaryDir dir;
-        FakePlatform platform;
-        std::unique_ptr<SettingsStore> store;
-        std::unique_ptr<QWidget> frame;
-        SlotStrip* strip = nullptr;
+    struct Bar : testsupport::StripFixture {
 
         Bar(const QString& slot7 = {}, const QString& icon7 = {})
         {
             platform.useIconReader = false;
             for (const QString& path : {kSeven, kNewExe, kSource, kOther})
                 platform.icons.insert(path, solid(lookColour(path)));
-            store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
             set(SlotKey(6), QStringLiteral("/apps/slot6.exe"));
             set(IconKey(6), kOther);
             set(SlotKey(8), QStringLiteral("/apps/slot8.txt"));
@@ -140,12 +133,10 @@ class tst_slotmenu : public QObject {
                 set(SlotKey(7), slot7);
             if (!icon7.isEmpty())
                 set(IconKey(7), icon7);
-            frame = std::make_unique<QWidget>();
-            frame->resize(300, 60);
-            strip = new SlotStrip(*frame, *store, platform, solid(lookColour(QStringLiteral("image2"))),
-                                  solid(lookColour(QStringLiteral("image3"))));
+            makeStrip(QSize(300, 60), solid(lookColour(QStringLiteral("image2"))),
+                      solid(lookColour(QStringLiteral("image3"))));
             frame->show();
-            strip->HScroll1->setValue(5);
+            control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(5);
             platform.calls.clear();
         }
 
@@ -153,7 +144,6 @@ class tst_slotmenu : public QObject {
         {
             QVERIFY(store->StoreSetting(kAppName, kSection, key, value));
         }
-        QString get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
 
         // A right press on display position k choosing the menu line that starts with `choice`.
         void rightPress(int k, const QString& choice)
@@ -285,7 +275,7 @@ private slots:
         QCOMPARE(bar.platform.messages, expMessage.isEmpty() ? QStringList() : QStringList(expMessage));
         QCOMPARE(bar.platform.beeps, 0);
         QVERIFY(bar.platform.pickedFiles.empty());
-        QCOMPARE(bar.strip->HScroll1->value(), 5);
+        QCOMPARE(bar.control<QScrollBar>(QStringLiteral("HScroll1"))->value(), 5);
         bar.verifyNeighboursUntouched();
     }
 
@@ -357,9 +347,9 @@ private slots:
         Bar bar(kSeven, kSource);
         bar.rightPress(2, QStringLiteral("削除"));
         bar.rightPress(2, QString());
-        QCOMPARE(bar.strip->menu_fname->text(), QStringLiteral("<>"));
-        bar.strip->HScroll1->setValue(0);
-        bar.strip->HScroll1->setValue(5);
+        QCOMPARE(bar.control<QAction>(QStringLiteral("menu_fname"))->text(), QStringLiteral("<>"));
+        bar.control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(0);
+        bar.control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(5);
         QCOMPARE(bar.shown(2), lookColour(QStringLiteral("grey")));
         QCOMPARE(bar.shown(2, true), lookColour(QStringLiteral("grey")));
     }
@@ -393,7 +383,7 @@ private slots:
 
         bar.rightPress(2, QString());
 
-        const QString text = bar.strip->menu_fname->text();
+        const QString text = bar.control<QAction>(QStringLiteral("menu_fname"))->text();
         QCOMPARE(drawnLabel(text), drawn);
         QVERIFY(!text.contains(QLatin1Char('\t')));
         QVERIFY(QKeySequence::mnemonic(text).isEmpty());
@@ -443,7 +433,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(int, slot);
         Bar bar;
-        bar.strip->HScroll1->setValue(offset);
+        bar.control<QScrollBar>(QStringLiteral("HScroll1"))->setValue(offset);
         bar.answerPick(kNewExe);
 
         bar.rightPress(position, QStringLiteral("編集"));
@@ -475,7 +465,7 @@ private slots:
         QCOMPARE(bar.platform.pickFilters,
                  QStringList({kProgramFilter, kProgramFilter, kIconFilter, kIconFilter, kProgramFilter}));
         QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), kNewExe, kSource, kSource}));
-        QCOMPARE(bar.strip->CMDialog1_FileName, kBat);
+        QCOMPARE(bar.strip->fileDialogFileName(), kBat);
         QCOMPARE(bar.get(SlotKey(7)), kNewExe);
         QCOMPARE(bar.get(IconKey(7)), kSource);
         QCOMPARE(bar.get(SlotKey(8)), kBat);
@@ -537,11 +527,11 @@ private slots:
         bar.answerPick(kOther);
         bar.strip->PickIconFile();
         QCOMPARE(bar.strip->PickedIconPath, kOther);
-        QCOMPARE(bar.strip->CMDialog1_FileName, kOther);
+        QCOMPARE(bar.strip->fileDialogFileName(), kOther);
         bar.answerPick(kBat);
         bar.strip->PickProgramFile();
         QCOMPARE(bar.strip->CurrentPath, kBat);
-        QCOMPARE(bar.strip->CMDialog1_FileName, kBat);
+        QCOMPARE(bar.strip->fileDialogFileName(), kBat);
         QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), QString(), kOther}));
     }
 };

@@ -1,4 +1,4 @@
-#include "fakeplatform.h"
+#include "testsupport.h"
 
 #include "app/form1.h"
 #include "slots/keys.h"
@@ -6,38 +6,31 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+using testsupport::control;
 
 namespace {
 
 const QString kPopTitle = QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ");
 
 // The bar with a fake platform and a store of its own, started as the program starts it.
-struct Bar {
+struct Bar : testsupport::BarFixture {
     explicit Bar(double tpp, bool hasTray = true)
+        : BarFixture(tpp)
     {
-        platform.tpp = tpp;
         platform.hasTray = hasTray;
-        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
     }
 
     Form1& start()
     {
-        form = std::make_unique<Form1>(*store, platform);
-        form->Form_Load();
-        form->show();
+        load().show();
         return *form;
     }
 
-    QString stored(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
+    QString stored(const QString& key) { return get(key); }
     int callsOf(const QString& call) const { return int(platform.calls.count(call)); }
-
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Form1> form;
 };
 
 } // namespace
@@ -78,9 +71,9 @@ void tst_tray::startupTipIsTimeOfDay()
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("tray")), QStringList{QStringLiteral("trayAdd 23:59:07")});
     QCOMPARE(bar.platform.trayTip, QStringLiteral("23:59:07"));
     QVERIFY(bar.platform.trayShown);
-    QCOMPARE(bar.platform.trayMenu, form.menu_POP);
+    QCOMPARE(bar.platform.trayMenu, control<QMenu>(form, "menu_POP"));
     QVERIFY(!form.windowIcon().isNull());
-    QCOMPARE(form.windowIcon().cacheKey(), form.Image1.cacheKey());
+    QCOMPARE(form.windowIcon().cacheKey(), form.programIcon().cacheKey());
 }
 
 void tst_tray::pointerOverSetsTip()
@@ -93,7 +86,7 @@ void tst_tray::pointerOverSetsTip()
 
     QCOMPARE(bar.platform.calls, QStringList{QStringLiteral("trayModify Kestavor V4.0")});
     QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
-    QCOMPARE(form.windowIcon().cacheKey(), form.Image1.cacheKey());
+    QCOMPARE(form.windowIcon().cacheKey(), form.programIcon().cacheKey());
 
     // It stays so on every further movement.
     bar.platform.trayEvent(512);
@@ -248,9 +241,10 @@ void tst_tray::menuPopItems()
     Bar bar(15);
     Form1& form = bar.start();
 
-    QCOMPARE(form.menu_POP->title(), kPopTitle);
-    const QList<QAction*> items = form.menu_POP->actions();
-    QCOMPARE(items, (QList<QAction*>{form.menu_reload, form.menu_Ver, form.menu_help, form.menu_ENDT}));
+    QCOMPARE(control<QMenu>(form, "menu_POP")->title(), kPopTitle);
+    const QList<QAction*> items = control<QMenu>(form, "menu_POP")->actions();
+    QCOMPARE(items, (QList<QAction*>{control<QAction>(form, "menu_reload"), control<QAction>(form, "menu_Ver"),
+                                     control<QAction>(form, "menu_help"), control<QAction>(form, "menu_ENDT")}));
     QStringList captions;
     for (const QAction* item : items)
         captions << item->text();
@@ -306,8 +300,8 @@ void tst_tray::menuHelp()
 
     bar.platform.trayEvent(516);
 
-    QVERIFY(form.form4);
-    QVERIFY(form.form4->isVisible());
+    QVERIFY(form.helpWindow());
+    QVERIFY(form.helpWindow()->isVisible());
     QVERIFY(bar.platform.calls.filter(QStringLiteral("showModal")).isEmpty());
 }
 

@@ -1,0 +1,62 @@
+#include "testsupport.h"
+
+#include "app/form1.h"
+#include "platform/qtstartup.h"
+#include "slots/keys.h"
+#include "slots/settingsstore.h"
+#include "slots/slotstrip.h"
+
+namespace testsupport {
+
+void substituteStartupFonts() { substituteFonts(); }
+
+SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Platform& platform, QSize size,
+                     QImage image2, QImage image3)
+{
+    frame = std::make_unique<QWidget>();
+    if (size.isValid())
+        frame->resize(size);
+    return new SlotStrip(*frame, store, platform, std::move(image2), std::move(image3));
+}
+
+StoreFixture::StoreFixture(double tpp)
+{
+    if (!dir.isValid())
+        qFatal("no temporary folder");
+    platform.tpp = tpp;
+    store = std::make_unique<SettingsStore>(platform, storePath());
+}
+
+StoreFixture::~StoreFixture() = default;
+
+QString StoreFixture::storePath() const { return dir.filePath(QStringLiteral("settings.sqlite3")); }
+
+bool StoreFixture::set(const QString& key, const QString& value)
+{
+    return store->StoreSetting(kAppName, kSection, key, value);
+}
+
+QString StoreFixture::get(const QString& key) { return store->FetchSetting(kAppName, kSection, key); }
+
+SlotStrip& StripFixture::makeStrip(QSize frameSize, QImage image2, QImage image3)
+{
+    strip = testsupport::makeStrip(frame, *store, platform, frameSize, std::move(image2), std::move(image3));
+    return *strip;
+}
+
+BarFixture::~BarFixture() = default;
+
+Form1& BarFixture::make()
+{
+    form = std::make_unique<Form1>(*store, platform);
+    return *form;
+}
+
+Form1& BarFixture::load()
+{
+    make();
+    form->Form_Load();
+    return *form;
+}
+
+} // namespace testsupport

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "fakeplatform.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+class Form1;
+class Platform;
+class SettingsStore;
+class SlotStrip;
+
+// What the tests of the windows share: the program's start-up font choice,
+// controls found by name, and the fixtures below.
+namespace testsupport {
+
+// The font substitution the program makes at start-up.
+void substituteStartupFonts();
+
+// The control of that type and object name inside window; the test stops when
+// there is none, so a renamed control fails loudly rather than as a null.
+template <class T>
+T* control(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("no %s named %s in %s", T::staticMetaObject.className(), qPrintable(name),
+               qPrintable(window.objectName()));
+    return found;
+}
+
+template <class T>
+T* control(const QObject& window, const char* name)
+{
+    return control<T>(window, QString::fromLatin1(name));
+}
+
+// A slot strip in a bare frame of the given size (an invalid size leaves Qt's),
+// as the bar's Frame1 holds it; frame owns the strip.
+SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Platform& platform, QSize size,
+                     QImage image2, QImage image3);
+
+// A fake platform and a store of its own in a temporary folder.
+struct StoreFixture {
+    explicit StoreFixture(double tpp = 15);
+    ~StoreFixture();
+    StoreFixture(const StoreFixture&) = delete;
+    StoreFixture& operator=(const StoreFixture&) = delete;
+
+    QString storePath() const;
+    // Keys under the program's name, as the bar writes most of them.
+    bool set(const QString& key, const QString& value);
+    QString get(const QString& key);
+
+    QTemporaryDir dir;
+    FakePlatform platform;
+    std::unique_ptr<SettingsStore> store;
+};
+
+// The slot strip with the fake platform and the store: fill the store first
+// where the strip should find it filled, then make the strip.
+struct StripFixture : StoreFixture {
+    using StoreFixture::StoreFixture;
+
+    SlotStrip& makeStrip(QSize frameSize, QImage image2, QImage image3);
+    template <class T, class Name>
+    T* control(const Name& name) const
+    {
+        return testsupport::control<T>(*frame, name);
+    }
+
+    std::unique_ptr<QWidget> frame;
+    SlotStrip* strip = nullptr;
+};
+
+// The bar with the fake platform and the store.
+struct BarFixture : StoreFixture {
+    using StoreFixture::StoreFixture;
+    ~BarFixture();
+
+    // Makes the bar; load() also runs its start-up.
+    Form1& make();
+    Form1& load();
+
+    std::unique_ptr<Form1> form;
+};
+
+} // namespace testsupport
