@@ -17,6 +17,7 @@
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -42,7 +43,6 @@
 namespace {
 
 constexpr qint64 kPaddedSize = 200ll * 1024 * 1024;
-constexpr int kPositions = 5;
 
 // The page offsets each kind toggles between: slots 1-5 and 6-10 are big,
 // 11-20 small, 21-30 stock.
@@ -234,7 +234,7 @@ Fixture& fixture()
 
     // Five big and five small copies, so that no position reads the file of another.
     std::map<QString, QString> special;
-    for (int i = 1; i <= kPositions; ++i) {
+    for (int i = 1; i <= kDisplayPositions; ++i) {
         const QString big = dir + QStringLiteral("/big%1.exe").arg(i);
         const QString small = dir + QStringLiteral("/small%1.exe").arg(i);
         if (!QFile::copy(dir + QStringLiteral("/app.exe"), big) || !QFile::copy(dir + QStringLiteral("/app.exe"), small)
@@ -243,9 +243,9 @@ Fixture& fixture()
             return f;
         }
         for (int page = 0; page < 2; ++page) {
-            const int bigSlot = kKinds[0].firstOffset + page * kPositions + i;
-            const int smallSlot = kKinds[1].firstOffset + page * kPositions + i;
-            const int stockSlot = kKinds[2].firstOffset + page * kPositions + i;
+            const int bigSlot = kKinds[0].firstOffset + page * kDisplayPositions + i;
+            const int smallSlot = kKinds[1].firstOffset + page * kDisplayPositions + i;
+            const int stockSlot = kKinds[2].firstOffset + page * kDisplayPositions + i;
             special[SlotKey(bigSlot)] = big;
             special[IconKey(bigSlot)] = big;
             special[SlotKey(smallSlot)] = small;
@@ -271,10 +271,8 @@ Fixture& fixture()
         return f;
     }
 
-    f.frame = std::make_unique<QWidget>();
-    f.frame->resize(208, 62);
-    f.strip = new SlotStrip(*f.frame, *f.store, f.platform, QImage(QStringLiteral(":/image2.xpm")),
-                            QImage(QStringLiteral(":/image3.xpm")));
+    f.strip = testsupport::makeStrip(f.frame, *f.store, f.platform, QSize(208, 62),
+                                     QImage(QStringLiteral(":/image2.xpm")), QImage(QStringLiteral(":/image3.xpm")));
     f.frame->show();
     QApplication::processEvents();
     return f;
@@ -289,13 +287,13 @@ void BM_PageChange(benchmark::State& state)
     }
     const Kind& kind = kKinds[state.range(0)];
     const bool paint = state.range(1) != 0;
-    QScrollBar& bar = *f.strip->HScroll1;
-    bar.setValue(kind.firstOffset + kPositions);
+    QScrollBar& bar = *testsupport::control<QScrollBar>(*f.frame, "HScroll1");
+    bar.setValue(kind.firstOffset + kDisplayPositions);
     QApplication::processEvents();
     int page = 0;
     for (auto _ : state) {
         page ^= 1;
-        bar.setValue(kind.firstOffset + page * kPositions);
+        bar.setValue(kind.firstOffset + page * kDisplayPositions);
         if (paint)
             f.frame->repaint();
     }
