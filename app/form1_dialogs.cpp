@@ -4,23 +4,12 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
+#include "platform/menupicture.h"
 #include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/slotstrip.h"
 
 #include <QMenu>
-
-namespace {
-
-// A menu as it opens, without opening it.
-QPixmap menuPicture(QMenu& menu)
-{
-    menu.ensurePolished();
-    menu.adjustSize();
-    return menu.grab();
-}
-
-} // namespace
 
 // The help pages show the bar as it is, so they never go out of date.
 HelpPictures Form1::helpPictures()

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// The face the windows were designed with. Where it is missing, the font
+// The face the windows' texts are sized for. Where it is missing, the font
 // substitution made at start-up maps it to a proportional Japanese Gothic face;
 // the second family keeps the texts proportional, and so within their places,
 // should a window be made without that substitution.

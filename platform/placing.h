@@ -7,8 +7,9 @@
 #include <QWidget>
 #include <algorithm>
 
-// The windows are designed in twips; these put them and their controls where
-// the design says, through the one twips helper.
+// Places and sizes of the windows and their controls are kept in twips; these
+// put them there through the one twips helper. place() is the one way a
+// control is placed.
 namespace placing {
 
 inline void place(QWidget& control, double left, double top, double width, double height, double twipsPerPixel)
@@ -16,8 +17,8 @@ inline void place(QWidget& control, double left, double top, double width, doubl
     control.setGeometry(twips::toPixels(left, top, width, height, twipsPerPixel));
 }
 
-// A one-line label is never cut short where the face runs wider than the
-// design's: it grows to the right, where the designs leave room.
+// A one-line label is never cut short where the face runs wider than the one
+// its width was chosen for: it grows to the right, where the windows leave room.
 inline void fitWidth(QLabel& label)
 {
     label.resize(std::max(label.width(), label.sizeHint().width()), label.height());

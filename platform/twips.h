@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-// Sizes and places of the windows are kept in twips (1/1440 inch), as they
-// are designed; this is the one place that turns them into pixels.
+// Sizes and places of the windows are kept in twips (1/1440 inch), so that
+// they scale with the screen's resolution; this is the one place that turns
+// them into pixels.
 namespace twips {
 
 // Out-of-range values (a hostile stored position, say) are held to what a

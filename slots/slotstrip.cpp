@@ -1,5 +1,6 @@
 #include "slots/slotstrip.h"
 
+#include "platform/menupicture.h"
 #include "platform/named.h"
 #include "platform/picturebox.h"
 #include "platform/placing.h"
@@ -64,13 +65,6 @@ PictureBox* slotPicture(QWidget& frame1, const char* name, const Place& p, Pictu
     return box;
 }
 
-// A menu as it opens, without opening it.
-QPixmap menuPicture(QMenu& menu)
-{
-    menu.ensurePolished();
-    menu.adjustSize();
-    return menu.grab();
-}
 
 } // namespace
 
