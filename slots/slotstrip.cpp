@@ -15,13 +15,8 @@ namespace {
 
 // Places and sizes in twips, relative to Frame1.
 struct Place {
-    int left, top, width, height;
+    double left, top, width, height;
 };
-
-void place(QWidget& widget, const Place& p, double tpp)
-{
-    placing::place(widget, p.left, p.top, p.width, p.height, tpp);
-}
 
 struct Position {
     const char* button;
@@ -61,7 +56,7 @@ PictureBox* slotPicture(QWidget& frame1, const char* name, const Place& p, Pictu
     box->setBackColor(QColor(192, 192, 192));
     box->setBorder(border);
     box->setAutoSize(true);
-    place(*box, p, tpp);
+    placing::place(*box, p.left, p.top, p.width, p.height, tpp);
     return box;
 }
 
@@ -114,7 +109,7 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
 void SlotStrip::createScrollBar(QWidget& frame1, double tpp)
 {
     HScroll1 = named(new QScrollBar(Qt::Horizontal, &frame1), "HScroll1");
-    place(*HScroll1, kHScroll1, tpp);
+    placing::place(*HScroll1, kHScroll1.left, kHScroll1.top, kHScroll1.width, kHScroll1.height, tpp);
     HScroll1->setRange(0, 30);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(kDisplayPositions);
@@ -132,7 +127,8 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
         auto* box = named(new PictureBox(&frame1, tpp), kJumps[i].name);
         box->setBorder(PictureBox::Border::Flat);
         // The given size holds until the picture arrives; then the box fits it.
-        place(*box, kJumps[i].place, tpp);
+        const Place& p = kJumps[i].place;
+        placing::place(*box, p.left, p.top, p.width, p.height, tpp);
         box->setAutoSize(true);
         box->setPicture(Picture(kJumps[i].picture));
         connect(box, &PictureBox::clicked, this, clicks[i]);
