@@ -72,10 +72,10 @@ protected:
 
 private:
     void createControls(double tpp);
-    // What the help window shows of the bar.
-    HelpPictures helpPictures();
     void createMenus();
     void connectHandlers();
+    // What the help window shows of the bar.
+    HelpPictures helpPictures();
 
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
