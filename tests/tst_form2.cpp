@@ -281,13 +281,13 @@ private slots:
     void theBarShowsTheNewLastPage()
     {
         // Slots 6 to 10 hold files, 31 to 35 are empty; the view is on 31 to 35.
-        QWidget frame;
         QImage stockFile(32, 32, QImage::Format_RGB32);
         stockFile.fill(Qt::red);
         QImage stockExecutable(32, 32, QImage::Format_RGB32);
         stockExecutable.fill(Qt::blue);
-        SlotStrip strip(frame, *m_store, *m_platform, stockFile, stockExecutable);
-        QScrollBar* scroll = control<QScrollBar>(frame, "HScroll1");
+        std::unique_ptr<QWidget> frame;
+        SlotStrip& strip = *testsupport::makeStrip(frame, *m_store, *m_platform, QSize(), stockFile, stockExecutable);
+        QScrollBar* scroll = control<QScrollBar>(*frame, "HScroll1");
         for (int n = 6; n <= 10; ++n)
             m_store->StoreSetting(kAppName, kSection, SlotKey(n), QStringLiteral("/tmp/slot%1.txt").arg(n));
         scroll->setValue(30);
