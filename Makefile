@@ -2,8 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_OPTIONS ?= detect_stack_use_after_return=1
+# WERROR=ON makes test-sanitize treat compiler warnings as errors (CI does).
+WERROR ?= OFF
 
-.PHONY: all build run test test-sanitize bench fuzz install deps clean
+.PHONY: all build run test test-sanitize bench fuzz format check-format install deps clean
 
 all: build
 
@@ -26,7 +28,7 @@ test:
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	scripts/install-deps test
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAVOR_SANITIZE=ON
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAVOR_SANITIZE=ON -DKESTAVOR_WERROR=$(WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
@@ -41,6 +43,15 @@ fuzz:
 	scripts/install-deps fuzz
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DKESTAVOR_FUZZ=ON -DKESTAVOR_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
+
+# Formats the tracked C++ sources with .clang-format; check-format only reports what differs.
+format:
+	scripts/install-deps format
+	scripts/check-format --apply
+
+check-format:
+	scripts/install-deps format
+	scripts/check-format
 
 install: build
 	cmake --install $(BUILD)
