@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // on denser screens, more.
     static constexpr int sizes[4] = {32, 16, 48, 256};
     const iconreader::MemorySource source(std::span<const std::uint8_t>(data, size));
-    const iconreader::IconImage icon = iconreader::firstIcon(source, sizes[size % 4]);
+    const iconreader::Result result = iconreader::firstIcon(source, sizes[size % 4]);
+    const iconreader::IconImage& icon = result.image;
 
     // What the caller relies on: sizes within the cap and buffers that match them.
     using Kind = iconreader::IconImage::Kind;
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (icon.kind == Kind::Png && (icon.png.empty() || icon.png.size() > iconreader::kMaxImageBytes))
         __builtin_trap();
     if (icon.kind == Kind::None && (!icon.pixels.empty() || !icon.png.empty()))
+        __builtin_trap();
+    // A reason exactly when there is no image.
+    if ((result.failure == iconreader::Failure::None) != (icon.kind != Kind::None))
         __builtin_trap();
     return 0;
 }

@@ -45,5 +45,5 @@ QImage fitIconSize(const QImage& image, int sizePx)
 QImage loadFirstIcon(const QString& path, int sizePx)
 {
     const int size = sizePx > 0 ? sizePx : 32;
-    return fitIconSize(toImage(iconreader::firstIcon(QFile::encodeName(path).constData(), size)), size);
+    return fitIconSize(toImage(iconreader::firstIcon(QFile::encodeName(path).constData(), size).image), size);
 }

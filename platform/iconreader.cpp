@@ -28,8 +28,11 @@ bool MemorySource::readChecked(std::uint64_t offset, std::span<std::uint8_t> out
     return true;
 }
 
-std::unique_ptr<FileSource> FileSource::open(const char* path) noexcept
+std::unique_ptr<FileSource> FileSource::open(const char* path, Failure* why) noexcept
 {
+    Failure ignored = Failure::None;
+    Failure& failure = why ? *why : ignored;
+    failure = Failure::CannotOpen;
     if (!path)
         return nullptr;
     // O_NONBLOCK so that opening a named pipe cannot wait for a writer; it is refused below.
@@ -37,13 +40,20 @@ std::unique_ptr<FileSource> FileSource::open(const char* path) noexcept
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        if (known && !S_ISREG(st.st_mode))
+            failure = Failure::NotAFile;
         ::close(fd);
         return nullptr;
     }
     FileSource* source = new (std::nothrow) FileSource(fd, static_cast<std::uint64_t>(st.st_size));
-    if (!source)
+    if (!source) {
+        failure = Failure::OutOfMemory;
         ::close(fd);
+        return nullptr;
+    }
+    failure = Failure::None;
     return std::unique_ptr<FileSource>(source);
 }
 
@@ -73,13 +83,16 @@ using u32 = std::uint32_t;
 using u64 = std::uint64_t;
 
 constexpr int kMaxSide = 1024;
-constexpr u64 kMaxImages = 256;          // images looked at in one icon directory or group
-constexpr int kMaxNeTypes = 1024;        // resource types walked in an NE resource table
+constexpr u64 kMaxImages = 256;           // images looked at in one icon directory or group
+constexpr int kMaxNeTypes = 1024;         // resource types walked in an NE resource table
 constexpr unsigned kMaxNeAlignShift = 31; // offsets are 16-bit units shifted left by this
 constexpr u64 kMaxSections = 96;          // the most sections the Windows loader accepts
 
 constexpr u16 kRtIcon = 3;
 constexpr u16 kRtGroupIcon = 14;
+
+Result fail(Failure failure) { return Result{{}, failure}; }
+Result found(IconImage&& image) { return Result{std::move(image), Failure::None}; }
 
 bool inRange(const ByteSource& s, u64 offset, u64 n) { return offset <= s.size() && n <= s.size() - offset; }
 
@@ -103,10 +116,10 @@ template <std::size_t N> struct Record {
     }
 };
 
-// The part [base, base + size) of another source, cut to what that source holds.
-class Window final : public ByteSource {
+// The bytes [base, base + size) of another source, cut to what that source holds.
+class ByteRange final : public ByteSource {
 public:
-    Window(const ByteSource& parent, u64 base, u64 size)
+    ByteRange(const ByteSource& parent, u64 base, u64 size)
         : ByteSource(base <= parent.size() ? std::min(size, parent.size() - base) : 0), m_parent(parent), m_base(base)
     {
     }
@@ -117,10 +130,15 @@ private:
     u64 m_base;
 };
 
-bool sizeFits(u64 width, u64 height)
+// None when an image of width x height pixels may be decoded; zero names the failure of
+// a side of no pixels, which depends on the format.
+Failure checkSize(u64 width, u64 height, Failure zero)
 {
-    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
-           width * height * 4 <= kMaxImageBytes;
+    if (width < 1 || height < 1)
+        return zero;
+    if (width > kMaxSide || height > kMaxSide || width * height * 4 > kMaxImageBytes)
+        return Failure::TooLarge;
+    return Failure::None;
 }
 
 // ---- choosing an image --------------------------------------------------------------
@@ -147,16 +165,24 @@ u32 colourBits(u8 colourCount, u16 bitCount)
 
 // Icon directories (ICO) and icon groups (PE, NE) share this layout; only the
 // entry's last field differs: a 32-bit file offset or a 16-bit resource id.
-std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx)
+std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx, Failure& why)
 {
     Record<6> head;
-    if (!head.load(s, 0) || head.w<0>() != 0 || head.w<2>() != 1 || head.w<4>() == 0)
+    if (!head.load(s, 0)) {
+        why = Failure::Truncated;
         return std::nullopt;
+    }
+    if (head.w<0>() != 0 || head.w<2>() != 1) {
+        why = Failure::BadDirectory;
+        return std::nullopt;
+    }
     const u64 count = std::min<u64>(head.w<4>(), kMaxImages);
     const u64 entrySize = group ? 14 : 16;
     std::array<u8, kMaxImages * 16> table{};
-    if (!s.read(6, std::span<u8>(table.data(), count * entrySize)))
+    if (!s.read(6, std::span<u8>(table.data(), count * entrySize))) {
+        why = Failure::Truncated;
         return std::nullopt;
+    }
 
     std::optional<DirImage> best;
     long long bestDistance = 0;
@@ -181,6 +207,8 @@ std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx)
             bestDistance = distance;
         }
     }
+    if (!best)
+        why = Failure::NoImages;
     return best;
 }
 
@@ -188,49 +216,51 @@ std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx)
 
 // The PNG header chunk follows the signature: length 13, "IHDR", width, height, ...
 // The image takes the bytes over.
-IconImage decodePng(std::vector<u8>&& d)
+Result decodePng(std::vector<u8>&& d)
 {
-    if (d.size() < 33 || be32(d.data() + 8) != 13 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
-        return {};
+    if (d.size() < 33)
+        return fail(Failure::Truncated);
+    if (be32(d.data() + 8) != 13 || std::memcmp(d.data() + 12, "IHDR", 4) != 0)
+        return fail(Failure::BadPng);
     const u32 width = be32(d.data() + 16), height = be32(d.data() + 20);
-    if (!sizeFits(width, height))
-        return {};
+    if (const Failure size = checkSize(width, height, Failure::BadPng); size != Failure::None)
+        return fail(size);
     IconImage out;
     out.kind = IconImage::Kind::Png;
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.png = std::move(d);
-    return out;
+    return found(std::move(out));
 }
 
 // A device-independent bitmap as icons store it: the header with twice the image's
 // height, the palette, the colour (XOR) rows and the 1-bit AND mask, both bottom-up.
-IconImage decodeDib(std::span<const u8> d)
+Result decodeDib(std::span<const u8> d)
 {
     if (d.size() < 40)
-        return {};
+        return fail(Failure::Truncated);
     const u32 headerSize = le32(d.data());
     const auto width = static_cast<std::int32_t>(le32(d.data() + 4));
     const auto doubleHeight = static_cast<std::int32_t>(le32(d.data() + 8));
     const u16 bpp = le16(d.data() + 14);
     const u32 compression = le32(d.data() + 16);
     const u32 coloursUsed = le32(d.data() + 32);
-    if (headerSize < 40 || headerSize > d.size() || width <= 0 || doubleHeight <= 0 || compression != 0)
-        return {};
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
-        return {};
+    if (headerSize < 40 || headerSize > d.size() || width <= 0 || doubleHeight <= 0)
+        return fail(Failure::BadBitmap);
+    if (compression != 0 || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+        return fail(Failure::UnsupportedBitmap);
     const u64 w = u64(width), h = u64(doubleHeight / 2);
-    if (!sizeFits(w, h))
-        return {};
+    if (const Failure size = checkSize(w, h, Failure::BadBitmap); size != Failure::None)
+        return fail(size);
     const u64 colours = bpp <= 8 && coloursUsed == 0 ? (u64(1) << bpp) : coloursUsed;
     if (colours > 256)
-        return {};
+        return fail(Failure::BadBitmap);
     const u64 xorStride = (w * bpp + 31) / 32 * 4;
     const u64 andStride = (w + 31) / 32 * 4;
     const u64 xorAt = headerSize + colours * 4;
     const u64 andAt = xorAt + xorStride * h;
     if (andAt + andStride * h > d.size())
-        return {};
+        return fail(Failure::Truncated);
 
     std::array<u32, 256> palette;
     palette.fill(0xFF000000u); // an index past the stored palette shows black
@@ -266,23 +296,26 @@ IconImage decodeDib(std::span<const u8> d)
     // A 32-bit image with an alpha channel carries its own transparency; any other
     // image (and a 32-bit one whose alpha is all zero) takes it from the mask.
     if (bpp == 32 && anyAlpha)
-        return out;
+        return found(std::move(out));
     for (u64 y = 0; y < h; ++y) {
         const u8* mask = d.data() + andAt + (h - 1 - y) * andStride;
         u32* line = out.pixels.data() + y * w;
         for (u64 x = 0; x < w; ++x)
             line[x] = (mask[x / 8] >> (7 - x % 8)) & 1 ? 0u : (line[x] | 0xFF000000u);
     }
-    return out;
+    return found(std::move(out));
 }
 
-IconImage decodeImage(const ByteSource& s, u64 offset, u64 size)
+// An image of no bytes is left to the bitmap decoder, which finds it too short.
+Result decodeImage(const ByteSource& s, u64 offset, u64 size)
 {
-    if (size == 0 || size > kMaxImageBytes || !inRange(s, offset, size))
-        return {};
+    if (size > kMaxImageBytes)
+        return fail(Failure::TooLarge);
+    if (!inRange(s, offset, size))
+        return fail(Failure::Truncated);
     std::vector<u8> bytes(size);
     if (!s.read(offset, bytes))
-        return {};
+        return fail(Failure::Truncated);
     static constexpr u8 pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
         return decodePng(std::move(bytes));
@@ -291,11 +324,12 @@ IconImage decodeImage(const ByteSource& s, u64 offset, u64 size)
 
 // ---- ICO ----------------------------------------------------------------------------
 
-IconImage fromIco(const ByteSource& file, int sizePx)
+Result fromIco(const ByteSource& file, int sizePx)
 {
-    const std::optional<DirImage> image = chooseImage(file, false, sizePx);
+    Failure why = Failure::None;
+    const std::optional<DirImage> image = chooseImage(file, false, sizePx, why);
     if (!image)
-        return {};
+        return fail(why);
     return decodeImage(file, image->ref, image->bytes);
 }
 
@@ -350,20 +384,23 @@ private:
     std::size_t m_depth = 0;
 };
 
-std::optional<DirEntry> findNumbered(const ByteSource& rsrc, u32 dirOffset, u32 id)
+// The numbered entry id of the directory at dirOffset; why says what failed when none.
+std::optional<DirEntry> findNumbered(const ByteSource& rsrc, u32 dirOffset, u32 id, Failure missing, Failure& why)
 {
-    std::optional<DirEntry> found;
+    std::optional<DirEntry> entry;
     const bool ok = forEachEntry(rsrc, dirOffset, [&](const DirEntry& e) {
         if (e.named() || e.name != id)
             return false;
-        found = e;
+        entry = e;
         return true;
     });
-    return ok ? found : std::nullopt;
+    if (!entry) // the walk stops at the entry, so a failed read has not found it
+        why = ok ? missing : Failure::Truncated;
+    return entry;
 }
 
 // Named entries come before numbered ones; of numbered ones the lowest number is first.
-std::optional<DirEntry> firstInOrder(const ByteSource& rsrc, u32 dirOffset)
+std::optional<DirEntry> firstInOrder(const ByteSource& rsrc, u32 dirOffset, Failure missing, Failure& why)
 {
     std::optional<DirEntry> first;
     const bool ok = forEachEntry(rsrc, dirOffset, [&](const DirEntry& e) {
@@ -375,7 +412,30 @@ std::optional<DirEntry> firstInOrder(const ByteSource& rsrc, u32 dirOffset)
             first = e;
         return false;
     });
-    return ok ? first : std::nullopt;
+    if (!ok) {
+        why = Failure::Truncated;
+        return std::nullopt;
+    }
+    if (!first)
+        why = missing;
+    return first;
+}
+
+// The type directory (icon groups or icons) of the root, entered on path.
+std::optional<DirEntry> typeDirectory(const ByteSource& rsrc, DirPath& path, u16 type, Failure missing, Failure& why)
+{
+    const std::optional<DirEntry> entry = findNumbered(rsrc, 0, type, missing, why);
+    if (!entry)
+        return std::nullopt;
+    if (!entry->isDirectory()) {
+        why = Failure::BadResourceTree;
+        return std::nullopt;
+    }
+    if (!path.enter(entry->offset())) {
+        why = Failure::ResourceLoop;
+        return std::nullopt;
+    }
+    return entry;
 }
 
 struct PeFile {
@@ -399,17 +459,19 @@ struct PeFile {
         return false;
     }
 
-    bool load(u64 peOffset)
+    Failure load(u64 peOffset)
     {
         Record<24> head; // signature and file header
-        if (!head.load(file, peOffset) || head.d<0>() != 0x00004550u)
-            return false;
+        if (!head.load(file, peOffset))
+            return Failure::Truncated;
+        if (head.d<0>() != 0x00004550u)
+            return Failure::BadExeHeader;
         sectionCount = head.w<6>();
         const u64 optionalSize = head.w<20>();
         const u64 optionalOffset = peOffset + 24;
         Record<2> magic;
         if (!magic.load(file, optionalOffset))
-            return false;
+            return Failure::Truncated;
         u64 countAt = 0, directoriesAt = 0;
         if (magic.w<0>() == 0x10B) { // PE32
             countAt = 92;
@@ -418,77 +480,98 @@ struct PeFile {
             countAt = 108;
             directoriesAt = 112;
         } else {
-            return false;
+            return Failure::BadExeHeader;
         }
+        if (optionalSize < directoriesAt + 3 * 8)
+            return Failure::BadExeHeader;
         Record<4> count;
         Record<8> resources; // data directory 2: the resource table
-        if (optionalSize < directoriesAt + 3 * 8 || !count.load(file, optionalOffset + countAt) ||
-            count.d<0>() < 3 || !resources.load(file, optionalOffset + directoriesAt + 2 * 8))
-            return false;
+        if (!count.load(file, optionalOffset + countAt))
+            return Failure::Truncated;
+        if (count.d<0>() < 3)
+            return Failure::NoResources;
+        if (!resources.load(file, optionalOffset + directoriesAt + 2 * 8))
+            return Failure::Truncated;
         resourceRva = resources.d<0>();
-        if (resourceRva == 0 || resources.d<4>() == 0 || sectionCount == 0 || sectionCount > kMaxSections)
-            return false;
-        return file.read(optionalOffset + optionalSize, std::span<u8>(sectionTable.data(), sectionCount * 40));
+        if (resourceRva == 0 || resources.d<4>() == 0)
+            return Failure::NoResources;
+        if (sectionCount == 0 || sectionCount > kMaxSections)
+            return Failure::BadSections;
+        if (!file.read(optionalOffset + optionalSize, std::span<u8>(sectionTable.data(), sectionCount * 40)))
+            return Failure::Truncated;
+        return Failure::None;
     }
 
     // The data of the first language of a resource whose name entry is given.
-    bool resourceData(const ByteSource& rsrc, DirPath& path, const DirEntry& name, u64& offset, u64& size) const
+    Failure resourceData(const ByteSource& rsrc, DirPath& path, const DirEntry& name, u64& offset, u64& size) const
     {
-        if (!name.isDirectory() || !path.enter(name.offset()))
-            return false;
+        if (!name.isDirectory())
+            return Failure::BadResourceTree;
+        if (!path.enter(name.offset()))
+            return Failure::ResourceLoop;
         std::optional<DirEntry> language;
         if (!forEachEntry(rsrc, name.offset(), [&](const DirEntry& e) {
                 language = e;
                 return true;
-            }) ||
-            !language || language->isDirectory())
-            return false;
+            }))
+            return Failure::Truncated;
+        if (!language || language->isDirectory())
+            return Failure::BadResourceTree;
         Record<16> entry; // data RVA, size, code page, reserved
         if (!entry.load(rsrc, language->offset()))
-            return false;
+            return Failure::Truncated;
         u64 available = 0;
         size = entry.d<4>();
-        return map(entry.d<0>(), offset, available) && size <= available;
+        if (!map(entry.d<0>(), offset, available))
+            return Failure::Unmapped;
+        return size <= available ? Failure::None : Failure::Truncated;
     }
 
-    IconImage firstIcon(int sizePx) const
+    Result firstIcon(int sizePx) const
     {
         u64 rsrcOffset = 0, rsrcSize = 0;
         if (!map(resourceRva, rsrcOffset, rsrcSize))
-            return {};
-        const Window rsrc(file, rsrcOffset, rsrcSize);
+            return fail(Failure::Unmapped);
+        const ByteRange rsrc(file, rsrcOffset, rsrcSize);
+        Failure why = Failure::None;
 
         DirPath groupPath;
         groupPath.enter(0);
-        const std::optional<DirEntry> groupType = findNumbered(rsrc, 0, kRtGroupIcon);
-        if (!groupType || !groupType->isDirectory() || !groupPath.enter(groupType->offset()))
-            return {};
-        const std::optional<DirEntry> group = firstInOrder(rsrc, groupType->offset());
+        const std::optional<DirEntry> groupType =
+            typeDirectory(rsrc, groupPath, kRtGroupIcon, Failure::NoIconGroup, why);
+        if (!groupType)
+            return fail(why);
+        const std::optional<DirEntry> group = firstInOrder(rsrc, groupType->offset(), Failure::NoIconGroup, why);
+        if (!group)
+            return fail(why);
         u64 groupOffset = 0, groupSize = 0;
-        if (!group || !resourceData(rsrc, groupPath, *group, groupOffset, groupSize))
-            return {};
-        const std::optional<DirImage> image = chooseImage(Window(file, groupOffset, groupSize), true, sizePx);
+        if ((why = resourceData(rsrc, groupPath, *group, groupOffset, groupSize)) != Failure::None)
+            return fail(why);
+        const std::optional<DirImage> image = chooseImage(ByteRange(file, groupOffset, groupSize), true, sizePx, why);
         if (!image)
-            return {};
+            return fail(why);
 
         DirPath iconPath;
         iconPath.enter(0);
-        const std::optional<DirEntry> iconType = findNumbered(rsrc, 0, kRtIcon);
-        if (!iconType || !iconType->isDirectory() || !iconPath.enter(iconType->offset()))
-            return {};
-        const std::optional<DirEntry> icon = findNumbered(rsrc, iconType->offset(), image->ref);
+        const std::optional<DirEntry> iconType = typeDirectory(rsrc, iconPath, kRtIcon, Failure::MissingIcon, why);
+        if (!iconType)
+            return fail(why);
+        const std::optional<DirEntry> icon =
+            findNumbered(rsrc, iconType->offset(), image->ref, Failure::MissingIcon, why);
+        if (!icon)
+            return fail(why);
         u64 iconOffset = 0, iconSize = 0;
-        if (!icon || !resourceData(rsrc, iconPath, *icon, iconOffset, iconSize))
-            return {};
+        if ((why = resourceData(rsrc, iconPath, *icon, iconOffset, iconSize)) != Failure::None)
+            return fail(why);
         return decodeImage(file, iconOffset, iconSize);
     }
 };
 
-IconImage fromPe(const ByteSource& file, u64 peOffset, int sizePx)
+Result fromPe(const ByteSource& file, u64 peOffset, int sizePx)
 {
     PeFile pe{file};
-    if (!pe.load(peOffset))
-        return {};
+    if (const Failure why = pe.load(peOffset); why != Failure::None)
+        return fail(why);
     return pe.firstIcon(sizePx);
 }
 
@@ -499,29 +582,33 @@ struct NeResources {
     u64 count = 0;
 };
 
-IconImage fromNe(const ByteSource& file, u64 neOffset, int sizePx)
+Result fromNe(const ByteSource& file, u64 neOffset, int sizePx)
 {
-    Record<0x40> head;
-    if (!head.load(file, neOffset) || head.w<0>() != 0x454E)
-        return {};
+    Record<0x40> head; // its signature has been checked
+    if (!head.load(file, neOffset))
+        return fail(Failure::Truncated);
     if (head.w<0x24>() == head.w<0x26>()) // resource table empty: the resident names follow at once
-        return {};
+        return fail(Failure::NoResources);
     const u64 table = neOffset + head.w<0x24>();
     Record<2> shiftField;
-    if (!shiftField.load(file, table) || shiftField.w<0>() > kMaxNeAlignShift)
-        return {};
+    if (!shiftField.load(file, table))
+        return fail(Failure::Truncated);
+    if (shiftField.w<0>() > kMaxNeAlignShift)
+        return fail(Failure::BadExeHeader);
     const unsigned shift = shiftField.w<0>();
 
     // The type list: (type id, count, reserved) then count entries, ended by type id 0.
     std::optional<NeResources> groups, icons;
     u64 at = table + 2;
-    for (int types = 0;; ++types) {
+    for (int types = 0; types < kMaxNeTypes; ++types) {
         Record<8> type;
-        if (types == kMaxNeTypes || !type.load(file, at) || type.w<0>() == 0)
+        if (!type.load(file, at))
+            return fail(Failure::Truncated);
+        if (type.w<0>() == 0)
             break;
         const NeResources list{at + 8, type.w<2>()};
         if (!inRange(file, list.at, list.count * 12))
-            return {};
+            return fail(Failure::Truncated);
         if (type.w<0>() == (0x8000 | kRtGroupIcon) && !groups)
             groups = list;
         if (type.w<0>() == (0x8000 | kRtIcon) && !icons)
@@ -530,8 +617,10 @@ IconImage fromNe(const ByteSource& file, u64 neOffset, int sizePx)
             break;
         at = list.at + list.count * 12;
     }
-    if (!groups || !icons)
-        return {};
+    if (!groups)
+        return fail(Failure::NoIconGroup);
+    if (!icons)
+        return fail(Failure::MissingIcon);
 
     // Each entry: offset and length in (1 << shift) units, flags, id (high bit: a number), reserved.
     const auto entryAt = [&](const NeResources& list, u64 i, Record<12>& e) { return e.load(file, list.at + i * 12); };
@@ -539,7 +628,7 @@ IconImage fromNe(const ByteSource& file, u64 neOffset, int sizePx)
     for (u64 i = 0; i < groups->count; ++i) {
         Record<12> e;
         if (!entryAt(*groups, i, e))
-            return {};
+            return fail(Failure::Truncated);
         if (!(e.w<6>() & 0x8000)) { // named
             group = e;
             break;
@@ -548,15 +637,18 @@ IconImage fromNe(const ByteSource& file, u64 neOffset, int sizePx)
             group = e;
     }
     if (!group)
-        return {};
+        return fail(Failure::NoIconGroup);
+    Failure why = Failure::None;
     const std::optional<DirImage> image =
-        chooseImage(Window(file, u64(group->w<0>()) << shift, u64(group->w<2>()) << shift), true, sizePx);
-    if (!image || image->ref > 0x7FFF)
-        return {};
+        chooseImage(ByteRange(file, u64(group->w<0>()) << shift, u64(group->w<2>()) << shift), true, sizePx, why);
+    if (!image)
+        return fail(why);
+    if (image->ref > 0x7FFF) // NE numbers resources with the high bit set, so no icon has this id
+        return fail(Failure::MissingIcon);
     for (u64 i = 0; i < icons->count; ++i) {
         Record<12> e;
         if (!entryAt(*icons, i, e))
-            return {};
+            return fail(Failure::Truncated);
         if (e.w<6>() != (0x8000 | image->ref))
             continue;
         u64 size = u64(e.w<2>()) << shift;
@@ -564,51 +656,79 @@ IconImage fromNe(const ByteSource& file, u64 neOffset, int sizePx)
             size = image->bytes;
         return decodeImage(file, u64(e.w<0>()) << shift, size);
     }
-    return {};
+    return fail(Failure::MissingIcon);
 }
 
 // ---- files --------------------------------------------------------------------------
 
-IconImage fromExecutable(const ByteSource& file, int sizePx)
+Result fromExecutable(const ByteSource& file, int sizePx)
 {
     Record<0x40> dos;
     if (!dos.load(file, 0))
-        return {};
+        return fail(Failure::Truncated);
     const u64 header = dos.d<0x3C>();
     Record<2> signature;
     if (!signature.load(file, header))
-        return {};
+        return fail(Failure::Truncated);
     if (signature.w<0>() == 0x4550) // "PE"
         return fromPe(file, header, sizePx);
     if (signature.w<0>() == 0x454E) // "NE"
         return fromNe(file, header, sizePx);
-    return {}; // a DOS program, or a kind of executable without icons of this form
+    return fail(Failure::UnknownFormat); // a DOS program, or a kind of executable without icons of this form
 }
 
 } // namespace
 
-IconImage firstIcon(const ByteSource& source, int sizePx) noexcept
+const char* describe(Failure failure) noexcept
+{
+    switch (failure) {
+    case Failure::None: return "an icon was found";
+    case Failure::CannotOpen: return "the file cannot be opened";
+    case Failure::NotAFile: return "not a regular file";
+    case Failure::UnknownFormat: return "neither an icon file nor a PE or NE executable";
+    case Failure::Truncated: return "a structure runs past the end of the file";
+    case Failure::BadExeHeader: return "a damaged PE or NE header";
+    case Failure::NoResources: return "no resource table";
+    case Failure::BadSections: return "no sections, or too many";
+    case Failure::Unmapped: return "an address outside every section";
+    case Failure::NoIconGroup: return "no icon group";
+    case Failure::MissingIcon: return "the group's image is not among the icons";
+    case Failure::BadResourceTree: return "a damaged resource directory";
+    case Failure::ResourceLoop: return "a resource directory that loops";
+    case Failure::BadDirectory: return "a damaged icon directory";
+    case Failure::NoImages: return "an icon directory without images";
+    case Failure::TooLarge: return "an image over the size cap";
+    case Failure::BadBitmap: return "a damaged bitmap header";
+    case Failure::UnsupportedBitmap: return "a compressed bitmap or an unsupported depth";
+    case Failure::BadPng: return "a damaged PNG header";
+    case Failure::OutOfMemory: return "out of memory";
+    }
+    return "unknown";
+}
+
+Result firstIcon(const ByteSource& source, int sizePx) noexcept
 {
     try {
         const int size = std::clamp(sizePx, 1, kMaxSide);
         Record<4> magic;
         if (!magic.load(source, 0))
-            return {};
+            return fail(Failure::Truncated);
         if (magic.w<0>() == 0x5A4D) // "MZ"
             return fromExecutable(source, size);
         if (magic.d<0>() == 0x00010000u) // ICO: reserved 0, type 1
             return fromIco(source, size);
-        return {};
+        return fail(Failure::UnknownFormat);
     } catch (...) { // only allocation can fail here
-        return {};
+        return fail(Failure::OutOfMemory);
     }
 }
 
-IconImage firstIcon(const char* path, int sizePx) noexcept
+Result firstIcon(const char* path, int sizePx) noexcept
 {
-    const std::unique_ptr<FileSource> file = FileSource::open(path);
+    Failure why = Failure::None;
+    const std::unique_ptr<FileSource> file = FileSource::open(path, &why);
     if (!file)
-        return {};
+        return fail(why);
     return firstIcon(*file, sizePx);
 }
 

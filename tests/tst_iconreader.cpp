@@ -17,6 +17,12 @@ using namespace iconfixture;
 Q_DECLARE_METATYPE(iconfixture::Picture)
 Q_DECLARE_METATYPE(QList<iconfixture::Picture>)
 Q_DECLARE_METATYPE(QList<iconfixture::Res>)
+Q_DECLARE_METATYPE(iconreader::Failure)
+
+namespace iconreader {
+// Lets QCOMPARE name the reasons it compares.
+char* toString(Failure failure) { return qstrdup(describe(failure)); }
+} // namespace iconreader
 
 namespace {
 
@@ -26,7 +32,9 @@ const QList<QRgb> kSixteen = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0x
                               0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
                               0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
 
-iconreader::IconImage readBytes(const QByteArray& bytes, int sizePx = 32)
+using F = iconreader::Failure;
+
+iconreader::Result readBytes(const QByteArray& bytes, int sizePx = 32)
 {
     const iconreader::MemorySource source(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
@@ -137,7 +145,7 @@ private slots:
         QFETCH(Picture, picture);
         const int size = picture.image.width();
         const QString path = write(ico({picture}), QStringLiteral(".ico"));
-        const iconreader::IconImage icon = iconreader::firstIcon(QFile::encodeName(path).constData(), size);
+        const iconreader::IconImage icon = iconreader::firstIcon(QFile::encodeName(path).constData(), size).image;
         QCOMPARE(icon.kind, picture.bpp == kPng ? iconreader::IconImage::Kind::Png : iconreader::IconImage::Kind::Pixels);
         QCOMPARE(icon.width, size);
         QCOMPARE(icon.height, size);
@@ -177,7 +185,7 @@ private slots:
         QFETCH(int, sizePx);
         QFETCH(int, width);
         QFETCH(QRgb, colour);
-        const iconreader::IconImage icon = readBytes(ico(pictures), sizePx);
+        const iconreader::IconImage icon = readBytes(ico(pictures), sizePx).image;
         QCOMPARE(icon.width, width);
         QCOMPARE(centre(icon), colour);
     }
@@ -343,7 +351,7 @@ private slots:
             bytes = pe(resources, format == QLatin1String("pe32+")).bytes;
         else
             bytes = ne(resources, format.section(QLatin1Char(' '), 2).toInt()).bytes;
-        const iconreader::IconImage icon = readBytes(bytes, sizePx);
+        const iconreader::IconImage icon = readBytes(bytes, sizePx).image;
         QCOMPARE(icon.width, sizePx);
         QCOMPARE(centre(icon), colour);
         const QImage image = loadFirstIcon(write(bytes, QStringLiteral(".exe")), sizePx);
@@ -362,12 +370,12 @@ private slots:
     {
         QFETCH(bool, plus);
         Built b = plus ? m_pe64Built : m_pe32Built;
-        QCOMPARE(centre(readBytes(b.bytes)), kGreen); // groups 2 (green) and 5 (red), sorted
+        QCOMPARE(centre(readBytes(b.bytes).image), kGreen); // groups 2 (green) and 5 (red), sorted
         const qint64 first = dirEntryAt(b.at["type.14"], 0), second = dirEntryAt(b.at["type.14"], 1);
         const QByteArray entry = b.bytes.mid(first, 8);
         b.bytes.replace(first, 8, b.bytes.mid(second, 8));
         b.bytes.replace(second, 8, entry);
-        QCOMPARE(centre(readBytes(b.bytes)), kGreen);
+        QCOMPARE(centre(readBytes(b.bytes).image), kGreen);
     }
 
     // What gives no icon, read from a file the way the program reads it.
@@ -375,7 +383,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readerFindsAnImage"); // only decoding it shows that it is broken
+        QTest::addColumn<iconreader::Failure>("why"); // None: only decoding the image shows that it is broken
         QByteArray dos(0x200, '\x90');
         dos.replace(0, 2, "MZ");
         set16(dos, 0x18, 0x1C); // relocations at 0x1C: an old DOS header
@@ -396,35 +404,35 @@ private slots:
         set32(noResources, m_pe32Built.at["resourceDir"], 0);
         set32(noResources, m_pe32Built.at["resourceDir"] + 4, 0);
 
-        QTest::newRow("empty") << "file" << QByteArray() << false;
-        QTest::newRow("one byte") << "file" << QByteArray("M") << false;
-        QTest::newRow("text") << "file" << QByteArray("MZ is how this text starts, and then it goes on.\n") << false;
-        QTest::newRow("elf") << "file" << elf << false;
-        QTest::newRow("dos program") << "file" << dos << false;
-        QTest::newRow("dos program, stray header offset") << "file" << dosStray << false;
-        QTest::newRow("dos program, header offset at the last byte") << "file" << dosNe << false;
-        QTest::newRow("vxd (LE)") << "file" << vxd << false;
+        QTest::newRow("empty") << "file" << QByteArray() << F::Truncated;
+        QTest::newRow("one byte") << "file" << QByteArray("M") << F::Truncated;
+        QTest::newRow("text") << "file" << QByteArray("MZ is how this text starts, and then it goes on.\n") << F::Truncated;
+        QTest::newRow("elf") << "file" << elf << F::UnknownFormat;
+        QTest::newRow("dos program") << "file" << dos << F::UnknownFormat;
+        QTest::newRow("dos program, stray header offset") << "file" << dosStray << F::Truncated;
+        QTest::newRow("dos program, header offset at the last byte") << "file" << dosNe << F::Truncated;
+        QTest::newRow("vxd (LE)") << "file" << vxd << F::UnknownFormat;
         QTest::newRow("cursor file") << "file" << [] {
             QByteArray c = ico({Picture{pattern(32, {kRed}), 4}});
             set16(c, 2, 2);
             return c;
-        }() << false;
-        QTest::newRow("png that does not decode") << "file" << brokenPng << true;
-        QTest::newRow("pe32 without resource table") << "file" << noResources << false;
-        QTest::newRow("missing") << "missing" << QByteArray() << false;
-        QTest::newRow("folder") << "folder" << QByteArray() << false;
-        QTest::newRow("unreadable") << "unreadable" << m_ico << false;
-        QTest::newRow("named pipe") << "fifo" << QByteArray() << false;
+        }() << F::UnknownFormat;
+        QTest::newRow("png that does not decode") << "file" << brokenPng << F::None;
+        QTest::newRow("pe32 without resource table") << "file" << noResources << F::NoResources;
+        QTest::newRow("missing") << "missing" << QByteArray() << F::CannotOpen;
+        QTest::newRow("folder") << "folder" << QByteArray() << F::NotAFile;
+        QTest::newRow("unreadable") << "unreadable" << m_ico << F::CannotOpen;
+        QTest::newRow("named pipe") << "fifo" << QByteArray() << F::NotAFile;
         // Files of the system that never end or cannot be read in order: a kind
         // starting with "/" is the path itself.
-        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << false;
-        QTest::newRow("memory of this process") << "/proc/self/mem" << QByteArray() << false;
+        QTest::newRow("endless device") << "/dev/zero" << QByteArray() << F::NotAFile;
+        QTest::newRow("memory of this process") << "/proc/self/mem" << QByteArray() << F::Truncated;
     }
     void noIcon()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, readerFindsAnImage);
+        QFETCH(iconreader::Failure, why);
         QString path
             = kind.startsWith(QLatin1Char('/')) ? kind : m_dir.filePath(QStringLiteral("none%1").arg(++m_files));
         if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
@@ -439,7 +447,9 @@ private slots:
                 QSKIP("this user can read a file without read permission");
         }
         QVERIFY(loadFirstIcon(path, 32).isNull());
-        QCOMPARE(!iconreader::firstIcon(QFile::encodeName(path).constData(), 32).empty(), readerFindsAnImage);
+        const iconreader::Result result = iconreader::firstIcon(QFile::encodeName(path).constData(), 32);
+        QCOMPARE(result.failure, why);
+        QCOMPARE(result.image.empty(), why != F::None);
     }
 
     // Broken structures give no icon and no fault. Each row breaks one thing in a
@@ -448,10 +458,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("base");
         QTest::addColumn<QByteArray>("bytes");
-        const auto row = [](const QByteArray& name, const QByteArray& base, auto&& change) {
+        QTest::addColumn<iconreader::Failure>("why");
+        const auto row = [](const QByteArray& name, const QByteArray& base, auto&& change, F why) {
             QByteArray b = base;
             change(b);
-            QTest::newRow(name.constData()) << base << b;
+            QTest::newRow(name.constData()) << base << b << why;
         };
         const auto cut = [](qint64 n) { return [n](QByteArray& b) { b.truncate(n); }; };
         const auto at16 = [](qint64 at, quint16 v) { return [at, v](QByteArray& b) { set16(b, at, v); }; };
@@ -460,65 +471,66 @@ private slots:
         // ICO: directory (6 bytes), one 16-byte entry, then the image at 22.
         const QByteArray& i = m_ico;
         const qint64 size = i.size();
-        row("ico: cut in the directory", i, cut(5));
-        row("ico: cut before the entry", i, cut(6));
-        row("ico: cut in the entry", i, cut(21));
-        row("ico: cut before the image", i, cut(22));
-        row("ico: cut in the image header", i, cut(22 + 39));
-        row("ico: cut in the mask", i, cut(size - 1));
-        row("ico: no images", i, at16(4, 0));
-        row("ico: 65535 images", i, at16(4, 0xFFFF));
-        row("ico: type 2", i, at16(2, 2));
-        row("ico: image offset at the end", i, at32(18, quint32(size)));
-        row("ico: image offset past the end", i, at32(18, quint32(size + 1)));
-        row("ico: image offset 0xFFFFFFFF", i, at32(18, 0xFFFFFFFF));
-        row("ico: image size 0", i, at32(14, 0));
-        row("ico: image size one past the end", i, at32(14, quint32(size - 22 + 1)));
-        row("ico: image size 0xFFFFFFFF", i, at32(14, 0xFFFFFFFF));
+        row("ico: cut in the directory", i, cut(5), F::Truncated);
+        row("ico: cut before the entry", i, cut(6), F::Truncated);
+        row("ico: cut in the entry", i, cut(21), F::Truncated);
+        row("ico: cut before the image", i, cut(22), F::Truncated);
+        row("ico: cut in the image header", i, cut(22 + 39), F::Truncated);
+        row("ico: cut in the mask", i, cut(size - 1), F::Truncated);
+        row("ico: no images", i, at16(4, 0), F::NoImages);
+        row("ico: 65535 images", i, at16(4, 0xFFFF), F::Truncated);
+        row("ico: type 2", i, at16(2, 2), F::UnknownFormat);
+        row("ico: image offset at the end", i, at32(18, quint32(size)), F::Truncated);
+        row("ico: image offset past the end", i, at32(18, quint32(size + 1)), F::Truncated);
+        row("ico: image offset 0xFFFFFFFF", i, at32(18, 0xFFFFFFFF), F::Truncated);
+        row("ico: image size 0", i, at32(14, 0), F::Truncated);
+        row("ico: image size one past the end", i, at32(14, quint32(size - 22 + 1)), F::Truncated);
+        row("ico: image size 0xFFFFFFFF", i, at32(14, 0xFFFFFFFF), F::TooLarge);
         row("ico: offset plus size wraps 32 bits", i, [](QByteArray& b) {
             set32(b, 14, 0xFFFFFFF0);
             set32(b, 18, 0x16);
-        });
-        row("ico: image shorter than its mask", i, at32(14, quint32(size - 22 - 1)));
+        }, F::TooLarge);
+        row("ico: image shorter than its mask", i, at32(14, quint32(size - 22 - 1)), F::Truncated);
         // The bitmap header of the image at 22.
-        row("dib: header size 0", i, at32(22, 0));
-        row("dib: header size 12", i, at32(22, 12));
-        row("dib: header size past the image", i, at32(22, quint32(size)));
-        row("dib: header size 0xFFFFFFFF", i, at32(22, 0xFFFFFFFF));
-        row("dib: width 0", i, at32(26, 0));
-        row("dib: width negative", i, at32(26, quint32(-32)));
-        row("dib: width 0x7FFFFFFF", i, at32(26, 0x7FFFFFFF));
-        row("dib: width 2048", i, at32(26, 2048));
-        row("dib: width 0x80000000", i, at32(26, 0x80000000));
-        row("dib: height 0", i, at32(30, 0));
-        row("dib: height 1", i, at32(30, 1));
-        row("dib: height negative", i, at32(30, quint32(-64)));
-        row("dib: height 0x7FFFFFFF", i, at32(30, 0x7FFFFFFF));
-        row("dib: 0 bits", i, at16(36, 0));
-        row("dib: 2 bits", i, at16(36, 2));
-        row("dib: 16 bits", i, at16(36, 16));
-        row("dib: 0xFFFF bits", i, at16(36, 0xFFFF));
-        row("dib: 32 bits on 4-bit data", i, at16(36, 32));
-        row("dib: run-length compressed", i, at32(38, 2));
-        row("dib: 0xFFFFFFFF colours", i, at32(54, 0xFFFFFFFF));
-        row("dib: 257 colours", i, at32(54, 257));
-        row("dib: 256 colours, more than the data holds", i, at32(54, 256));
+        row("dib: header size 0", i, at32(22, 0), F::BadBitmap);
+        row("dib: header size 12", i, at32(22, 12), F::BadBitmap);
+        row("dib: header size past the image", i, at32(22, quint32(size)), F::BadBitmap);
+        row("dib: header size 0xFFFFFFFF", i, at32(22, 0xFFFFFFFF), F::BadBitmap);
+        row("dib: width 0", i, at32(26, 0), F::BadBitmap);
+        row("dib: width negative", i, at32(26, quint32(-32)), F::BadBitmap);
+        row("dib: width 0x7FFFFFFF", i, at32(26, 0x7FFFFFFF), F::TooLarge);
+        row("dib: width 2048", i, at32(26, 2048), F::TooLarge);
+        row("dib: width 0x80000000", i, at32(26, 0x80000000), F::BadBitmap);
+        row("dib: height 0", i, at32(30, 0), F::BadBitmap);
+        row("dib: height 1", i, at32(30, 1), F::BadBitmap);
+        row("dib: height negative", i, at32(30, quint32(-64)), F::BadBitmap);
+        row("dib: height 0x7FFFFFFF", i, at32(30, 0x7FFFFFFF), F::TooLarge);
+        row("dib: height 2048, within the memory cap", i, at32(30, 4096), F::TooLarge);
+        row("dib: 0 bits", i, at16(36, 0), F::UnsupportedBitmap);
+        row("dib: 2 bits", i, at16(36, 2), F::UnsupportedBitmap);
+        row("dib: 16 bits", i, at16(36, 16), F::UnsupportedBitmap);
+        row("dib: 0xFFFF bits", i, at16(36, 0xFFFF), F::UnsupportedBitmap);
+        row("dib: 32 bits on 4-bit data", i, at16(36, 32), F::Truncated);
+        row("dib: run-length compressed", i, at32(38, 2), F::UnsupportedBitmap);
+        row("dib: 0xFFFFFFFF colours", i, at32(54, 0xFFFFFFFF), F::BadBitmap);
+        row("dib: 257 colours", i, at32(54, 257), F::BadBitmap);
+        row("dib: 256 colours, more than the data holds", i, at32(54, 256), F::Truncated);
         // A PNG image: the signature, then the header chunk.
         const QByteArray& p = m_pngIco;
-        row("png: cut in the signature", p, at32(14, 6));
-        row("png: cut in the header chunk", p, at32(14, 20));
-        row("png: first chunk not IHDR", p, [](QByteArray& b) { b.replace(22 + 12, 4, "IDAT"); });
-        row("png: header length 12", p, [](QByteArray& b) { b[22 + 11] = 12; });
-        row("png: width 0", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\0')); });
-        row("png: height 0", p, [](QByteArray& b) { b.replace(22 + 20, 4, QByteArray(4, '\0')); });
-        row("png: width 0xFFFFFFFF", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\xFF')); });
+        row("png: cut in the signature", p, at32(14, 6), F::Truncated);
+        row("png: cut in the header chunk", p, at32(14, 20), F::Truncated);
+        row("png: first chunk not IHDR", p, [](QByteArray& b) { b.replace(22 + 12, 4, "IDAT"); }, F::BadPng);
+        row("png: header length 12", p, [](QByteArray& b) { b[22 + 11] = 12; }, F::BadPng);
+        row("png: width 0", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\0')); }, F::BadPng);
+        row("png: height 0", p, [](QByteArray& b) { b.replace(22 + 20, 4, QByteArray(4, '\0')); }, F::BadPng);
+        row("png: width 0xFFFFFFFF", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\xFF')); }, F::TooLarge);
         row("png: 1024 x 1024, past the memory cap", p, [](QByteArray& b) {
             b.replace(22 + 16, 8, QByteArray("\0\0\x04\0\0\0\x04\0", 8));
-        });
-        row("png: signature damaged", p, [](QByteArray& b) { b[22 + 1] = 'Q'; });
+        }, F::TooLarge);
+        row("png: signature damaged", p, [](QByteArray& b) { b[22 + 1] = 'Q'; }, F::BadBitmap);
 
         // An image over the cap of 1 MiB: 512 x 512 at 32 bits, beside one of 256 that fits.
-        QTest::newRow("ico: image over 1 MiB") << ico({pic(256, kRed, 32)}) << ico({pic(512, kRed, 32)});
+        QTest::newRow("ico: image over 1 MiB") << ico({pic(256, kRed, 32)}) << ico({pic(512, kRed, 32)}) << F::TooLarge;
 
         for (const bool plus : {false, true}) {
             const Built& b = plus ? m_pe64Built : m_pe32Built;
@@ -529,123 +541,139 @@ private slots:
                          names2 = b.at["names.14.2"], entry2 = b.at["entry.14.2"], data2 = b.at["data.14.2"],
                          end = x.size();
             const quint32 rsrcSize = quint32(end - rsrc);
-            row(f + "cut in the dos header", x, cut(0x3C));
-            row(f + "cut before the signature", x, cut(pe));
-            row(f + "cut in the file header", x, cut(pe + 20));
-            row(f + "cut in the optional header", x, cut(opt + 60));
-            row(f + "cut before the data directories", x, cut(dir - 16));
-            row(f + "cut in the section table", x, cut(sec + 20));
-            row(f + "cut before the resources", x, cut(rsrc));
-            row(f + "cut in the root directory", x, cut(rsrc + 20));
-            row(f + "cut in the group type directory", x, cut(type14 + 8));
-            row(f + "cut in the group's language directory", x, cut(names2 + 16));
-            row(f + "cut in the group's data entry", x, cut(entry2 + 4));
-            row(f + "cut in the group data", x, cut(data2 + 10));
-            row(f + "header offset at the end", x, at32(0x3C, quint32(end)));
-            row(f + "header offset past the end", x, at32(0x3C, quint32(end + 16)));
-            row(f + "header offset 0xFFFFFFFF", x, at32(0x3C, 0xFFFFFFFF));
-            row(f + "signature PE without zeros", x, at32(pe, 0x00014550));
-            row(f + "optional header magic 0x107", x, at16(opt, 0x107));
-            row(f + "optional header magic swapped", x, at16(opt, plus ? 0x10B : 0x20B));
+            row(f + "cut in the dos header", x, cut(0x3C), F::Truncated);
+            row(f + "cut before the signature", x, cut(pe), F::Truncated);
+            row(f + "cut in the file header", x, cut(pe + 20), F::Truncated);
+            row(f + "cut in the optional header", x, cut(opt + 60), F::Truncated);
+            row(f + "cut before the data directories", x, cut(dir - 16), F::Truncated);
+            row(f + "cut in the section table", x, cut(sec + 20), F::Truncated);
+            row(f + "cut before the resources", x, cut(rsrc), F::Truncated);
+            row(f + "cut in the root directory", x, cut(rsrc + 20), F::Truncated);
+            row(f + "cut in the group type directory", x, cut(type14 + 8), F::Truncated);
+            row(f + "cut in the group's language directory", x, cut(names2 + 16), F::Truncated);
+            row(f + "cut in the group's data entry", x, cut(entry2 + 4), F::Truncated);
+            row(f + "cut in the group data", x, cut(data2 + 10), F::Truncated);
+            row(f + "header offset at the end", x, at32(0x3C, quint32(end)), F::Truncated);
+            row(f + "header offset past the end", x, at32(0x3C, quint32(end + 16)), F::Truncated);
+            row(f + "header offset 0xFFFFFFFF", x, at32(0x3C, 0xFFFFFFFF), F::Truncated);
+            row(f + "signature PE without zeros", x, at32(pe, 0x00014550), F::BadExeHeader);
+            row(f + "optional header magic 0x107", x, at16(opt, 0x107), F::BadExeHeader);
+            row(f + "optional header magic swapped", x, at16(opt, plus ? 0x10B : 0x20B), F::NoResources);
             row(f + "optional header too short for the resource entry", x,
-                at16(pe + 20, quint16(dir - opt + 4)));
-            row(f + "only two data directories", x, at32(opt + (plus ? 108 : 92), 2));
-            row(f + "resource table rva 0", x, at32(dir, 0));
-            row(f + "resource table size 0", x, at32(dir + 4, 0));
-            row(f + "resource table outside every section", x, at32(dir, 0x9000));
-            row(f + "no sections", x, at16(pe + 6, 0));
-            row(f + "65535 sections", x, at16(pe + 6, 0xFFFF));
-            row(f + "97 sections", x, at16(pe + 6, 97));
-            row(f + "section data at the end", x, at32(sec + 20, quint32(end)));
-            row(f + "section data past the end", x, at32(sec + 20, quint32(end + 0x200)));
-            row(f + "section data at 0xFFFFFFFF", x, at32(sec + 20, 0xFFFFFFFF));
-            row(f + "section size 0", x, at32(sec + 16, 0));
-            row(f + "section size ends before the group", x, at32(sec + 16, quint32(data2 - rsrc)));
-            row(f + "root with 65535 numbered entries", x, at16(rsrc + 14, 0xFFFF));
+                at16(pe + 20, quint16(dir - opt + 4)), F::BadExeHeader);
+            row(f + "only two data directories", x, at32(opt + (plus ? 108 : 92), 2), F::NoResources);
+            row(f + "resource table rva 0", x, at32(dir, 0), F::NoResources);
+            row(f + "resource table size 0", x, at32(dir + 4, 0), F::NoResources);
+            row(f + "resource table outside every section", x, at32(dir, 0x9000), F::Unmapped);
+            row(f + "no sections", x, at16(pe + 6, 0), F::BadSections);
+            row(f + "65535 sections", x, at16(pe + 6, 0xFFFF), F::BadSections);
+            row(f + "97 sections", x, at16(pe + 6, 97), F::BadSections);
+            row(f + "section data at the end", x, at32(sec + 20, quint32(end)), F::Truncated);
+            row(f + "section data past the end", x, at32(sec + 20, quint32(end + 0x200)), F::Truncated);
+            row(f + "section data at 0xFFFFFFFF", x, at32(sec + 20, 0xFFFFFFFF), F::Truncated);
+            row(f + "section size 0", x, at32(sec + 16, 0), F::Unmapped);
+            row(f + "section size ends before the group", x, at32(sec + 16, quint32(data2 - rsrc)), F::Unmapped);
+            row(f + "root with 65535 numbered entries", x, at16(rsrc + 14, 0xFFFF), F::Truncated);
             row(f + "root with 65535 named and 65535 numbered entries", x, [rsrc](QByteArray& y) {
                 set16(y, rsrc + 12, 0xFFFF);
                 set16(y, rsrc + 14, 0xFFFF);
-            });
-            row(f + "root without the group type", x, at32(dirEntryAt(rsrc, 1), 15));
-            row(f + "root without the icon type", x, at32(dirEntryAt(rsrc, 0), 4));
-            row(f + "group type points to the root", x, at32(dirEntryAt(rsrc, 1) + 4, 0x80000000));
-            row(f + "group type is data, not a directory", x, at32(dirEntryAt(rsrc, 1) + 4, quint32(type14 - rsrc)));
-            row(f + "group type directory past the end", x, at32(dirEntryAt(rsrc, 1) + 4, 0xFFFFFFFF));
+            }, F::Truncated);
+            row(f + "root without the group type", x, at32(dirEntryAt(rsrc, 1), 15), F::NoIconGroup);
+            row(f + "root without the icon type", x, at32(dirEntryAt(rsrc, 0), 4), F::MissingIcon);
+            row(f + "group type points to the root", x, at32(dirEntryAt(rsrc, 1) + 4, 0x80000000), F::ResourceLoop);
+            row(f + "group type is data, not a directory", x, at32(dirEntryAt(rsrc, 1) + 4, quint32(type14 - rsrc)), F::BadResourceTree);
+            row(f + "group type without entries", x, [type14](QByteArray& y) {
+                set16(y, type14 + 12, 0);
+                set16(y, type14 + 14, 0);
+            }, F::NoIconGroup);
+            row(f + "group is data, not a directory", x, at32(dirEntryAt(type14, 0) + 4, quint32(names2 - rsrc)),
+                F::BadResourceTree);
+            row(f + "group type directory past the end", x, at32(dirEntryAt(rsrc, 1) + 4, 0xFFFFFFFF), F::Truncated);
             row(f + "group points to its type directory", x,
-                at32(dirEntryAt(type14, 0) + 4, 0x80000000 | quint32(type14 - rsrc)));
-            row(f + "group points to the root", x, at32(dirEntryAt(type14, 0) + 4, 0x80000000));
-            row(f + "group's language points to the root", x, at32(dirEntryAt(names2, 0) + 4, 0x80000000));
+                at32(dirEntryAt(type14, 0) + 4, 0x80000000 | quint32(type14 - rsrc)), F::ResourceLoop);
+            row(f + "group points to the root", x, at32(dirEntryAt(type14, 0) + 4, 0x80000000), F::ResourceLoop);
+            row(f + "group's language points to the root", x, at32(dirEntryAt(names2, 0) + 4, 0x80000000), F::BadResourceTree);
             row(f + "group's language points to itself", x,
-                at32(dirEntryAt(names2, 0) + 4, 0x80000000 | quint32(names2 - rsrc)));
-            row(f + "group without languages", x, at16(names2 + 14, 0));
-            row(f + "group's language with 65535 entries", x, at16(names2 + 14, 0xFFFF));
-            row(f + "icon type points to the root", x, at32(dirEntryAt(rsrc, 0) + 4, 0x80000000));
+                at32(dirEntryAt(names2, 0) + 4, 0x80000000 | quint32(names2 - rsrc)), F::BadResourceTree);
+            row(f + "group without languages", x, at16(names2 + 14, 0), F::BadResourceTree);
+            row(f + "group's language with 65535 entries", x, at16(names2 + 14, 0xFFFF), F::Truncated);
+            row(f + "icon type points to the root", x, at32(dirEntryAt(rsrc, 0) + 4, 0x80000000), F::ResourceLoop);
             row(f + "icon points to its type directory", x,
-                at32(dirEntryAt(type3, 3) + 4, 0x80000000 | quint32(type3 - rsrc)));
-            row(f + "data entry offset past the resources", x, at32(entry2, 0x1000 + rsrcSize + 0x10));
-            row(f + "data entry offset 0xFFFFFFFF", x, at32(entry2, 0xFFFFFFFF));
-            row(f + "data entry size one past the end", x, at32(entry2 + 4, quint32(end - data2 + 1)));
-            row(f + "data entry size 0xFFFFFFFF", x, at32(entry2 + 4, 0xFFFFFFFF));
+                at32(dirEntryAt(type3, 3) + 4, 0x80000000 | quint32(type3 - rsrc)), F::ResourceLoop);
+            row(f + "data entry offset past the resources", x, at32(entry2, 0x1000 + rsrcSize + 0x10), F::Unmapped);
+            row(f + "data entry offset 0xFFFFFFFF", x, at32(entry2, 0xFFFFFFFF), F::Unmapped);
+            row(f + "data entry size one past the end", x, at32(entry2 + 4, quint32(end - data2 + 1)), F::Truncated);
+            row(f + "data entry size 0xFFFFFFFF", x, at32(entry2 + 4, 0xFFFFFFFF), F::Truncated);
             row(f + "data entry offset plus size wraps 32 bits", x, [entry2](QByteArray& y) {
                 set32(y, entry2, 0x1010);
                 set32(y, entry2 + 4, 0xFFFFFFF8);
-            });
-            row(f + "data entry rva outside every section", x, at32(entry2, 0x10));
-            row(f + "group with no images", x, at16(data2 + 4, 0));
-            row(f + "group with 65535 images", x, at16(data2 + 4, 0xFFFF));
-            row(f + "group type 2", x, at16(data2 + 2, 2));
+            }, F::Truncated);
+            row(f + "data entry rva outside every section", x, at32(entry2, 0x10), F::Unmapped);
+            row(f + "group with no images", x, at16(data2 + 4, 0), F::NoImages);
+            row(f + "group with 65535 images", x, at16(data2 + 4, 0xFFFF), F::Truncated);
+            row(f + "group type 2", x, at16(data2 + 2, 2), F::BadDirectory);
+            row(f + "group reserved field 1", x, at16(data2, 1), F::BadDirectory);
             row(f + "group names a missing icon", x, [data2](QByteArray& y) {
                 set16(y, data2 + 6 + 12, 999);
                 set16(y, data2 + 6 + 14 + 12, 999);
-            });
+            }, F::MissingIcon);
             row(f + "icon data past the end", x, [&b, &x](QByteArray& y) {
                 for (const char* k : {"entry.3.3", "entry.3.4"})
                     set32(y, b.at[k], 0x1000 + quint32(x.size()));
-            });
+            }, F::Unmapped);
             row(f + "icon data size 0", x, [&b](QByteArray& y) {
                 for (const char* k : {"entry.3.3", "entry.3.4"})
                     set32(y, b.at[k] + 4, 0);
-            });
+            }, F::Truncated);
         }
 
         const Built& n = m_neBuilt;
         const QByteArray& e = n.bytes;
         const qint64 neAt = n.at["ne"], table = n.at["table"], t14 = n.at["type.14"], t3 = n.at["type.3"],
                      g2 = n.at["entry.14.2"], end = e.size();
-        row("ne: cut in the header", e, cut(neAt + 0x30));
-        row("ne: cut before the resource table", e, cut(table));
-        row("ne: cut in the type list", e, cut(t14 + 4));
-        row("ne: cut in the group entries", e, cut(g2 + 6));
-        row("ne: cut in the group data", e, cut(n.at["data.14.2"] + 8));
-        row("ne: header offset past the end", e, at32(0x3C, quint32(end + 2)));
-        row("ne: resource table past the end", e, at16(neAt + 0x24, 0xFFF0));
-        row("ne: empty resource table", e, [neAt](QByteArray& y) { y.replace(neAt + 0x24, 2, y.mid(neAt + 0x26, 2)); });
-        row("ne: alignment shift 32", e, at16(table, 32));
-        row("ne: alignment shift 0xFFFF", e, at16(table, 0xFFFF));
-        row("ne: group type with 65535 entries", e, at16(t14 + 2, 0xFFFF));
-        row("ne: icon type with 65535 entries", e, at16(t3 + 2, 0xFFFF));
-        row("ne: no group type", e, at16(t14, 0x800F));
-        row("ne: no icon type", e, at16(t3, 0x8004));
-        row("ne: types end before the group type", e, at16(t14, 0));
-        row("ne: group data offset past the end", e, at16(g2, 0xFFFF));
-        row("ne: group data length 0", e, at16(g2 + 2, 0));
-        row("ne: group with 65535 images", e, at16(n.at["data.14.2"] + 4, 0xFFFF));
-        row("ne: group names a missing icon", e, at16(n.at["data.14.2"] + 6 + 12, 77));
-        row("ne: group names an icon past 0x7FFF", e, at16(n.at["data.14.2"] + 6 + 12, 0x8002));
-        row("ne: icon data offset past the end", e, at16(n.at["entry.3.2"], 0xFFFF));
+        row("ne: cut in the header", e, cut(neAt + 0x30), F::Truncated);
+        row("ne: cut before the resource table", e, cut(table), F::Truncated);
+        row("ne: cut in the type list", e, cut(t14 + 4), F::Truncated);
+        row("ne: cut in the group entries", e, cut(g2 + 6), F::Truncated);
+        row("ne: cut in the group data", e, cut(n.at["data.14.2"] + 8), F::Truncated);
+        row("ne: header offset past the end", e, at32(0x3C, quint32(end + 2)), F::Truncated);
+        row("ne: resource table past the end", e, at16(neAt + 0x24, 0xFFF0), F::Truncated);
+        row("ne: empty resource table", e, [neAt](QByteArray& y) { y.replace(neAt + 0x24, 2, y.mid(neAt + 0x26, 2)); }, F::NoResources);
+        row("ne: alignment shift 32", e, at16(table, 32), F::BadExeHeader);
+        row("ne: alignment shift 0xFFFF", e, at16(table, 0xFFFF), F::BadExeHeader);
+        row("ne: group type with 65535 entries", e, at16(t14 + 2, 0xFFFF), F::Truncated);
+        row("ne: icon type with 65535 entries", e, at16(t3 + 2, 0xFFFF), F::Truncated);
+        row("ne: no group type", e, at16(t14, 0x800F), F::NoIconGroup);
+        row("ne: no icon type", e, at16(t3, 0x8004), F::MissingIcon);
+        row("ne: types end before the group type", e, at16(t14, 0), F::NoIconGroup);
+        row("ne: group data offset past the end", e, at16(g2, 0xFFFF), F::Truncated);
+        row("ne: group data length 0", e, at16(g2 + 2, 0), F::Truncated);
+        row("ne: group with 65535 images", e, at16(n.at["data.14.2"] + 4, 0xFFFF), F::Truncated);
+        row("ne: group reserved field 1", e, at16(n.at["data.14.2"], 1), F::BadDirectory);
+        row("ne: group type without entries", e, [t14](QByteArray& y) {
+            y.remove(t14 + 8, 12 * qsizetype(get32(y, t14) >> 16)); // its entries, counted after the type id
+            set16(y, t14 + 2, 0);
+        }, F::NoIconGroup);
+        row("ne: group names a missing icon", e, at16(n.at["data.14.2"] + 6 + 12, 77), F::MissingIcon);
+        row("ne: group names an icon past 0x7FFF", e, at16(n.at["data.14.2"] + 6 + 12, 0x8002), F::MissingIcon);
+        row("ne: icon data offset past the end", e, at16(n.at["entry.3.2"], 0xFFFF), F::Truncated);
         row("ne: icon data length 0", e, [&n](QByteArray& y) {
             set16(y, n.at["entry.3.2"] + 2, 0);
             set32(y, n.at["data.14.2"] + 6 + 8, 0);
-        });
-        row("ne: icon named, not numbered", e, at16(n.at["entry.3.2"] + 6, 0x0002));
+        }, F::Truncated);
+        row("ne: icon named, not numbered", e, at16(n.at["entry.3.2"] + 6, 0x0002), F::MissingIcon);
     }
     void malformed()
     {
         QFETCH(QByteArray, base);
         QFETCH(QByteArray, bytes);
-        QVERIFY2(!readBytes(base).empty(), "the unbroken file gives no icon");
-        QVERIFY(readBytes(bytes).empty());
-        QVERIFY(readBytes(bytes, 256).empty());
+        QFETCH(iconreader::Failure, why);
+        QCOMPARE(readBytes(base).failure, F::None);
+        for (const int sizePx : {32, 256}) {
+            const iconreader::Result result = readBytes(bytes, sizePx);
+            QVERIFY(result.image.empty());
+            QCOMPARE(result.failure, why);
+        }
     }
 
     // Cutting a file anywhere before the last byte the reader needs leaves no icon.
@@ -669,9 +697,12 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(qint64, needed);
-        QVERIFY(!readBytes(bytes).empty());
-        for (qint64 n = 0; n < needed; ++n)
-            QVERIFY2(readBytes(bytes.left(n)).empty(), qPrintable(QStringLiteral("cut at %1").arg(n)));
+        QCOMPARE(readBytes(bytes).failure, F::None);
+        for (qint64 n = 0; n < needed; ++n) {
+            const iconreader::Result result = readBytes(bytes.left(n));
+            QVERIFY2(result.image.empty() && result.failure == F::Truncated,
+                     qPrintable(QStringLiteral("cut at %1: %2").arg(n).arg(describe(result.failure))));
+        }
     }
 
     // However large the file, the reader reads its headers and the chosen image only.
@@ -691,7 +722,7 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(qint64, imageBytes);
         const CountingSource source(start, std::uint64_t(500) << 20); // 500 MB
-        const iconreader::IconImage icon = iconreader::firstIcon(source, 32);
+        const iconreader::IconImage icon = iconreader::firstIcon(source, 32).image;
         QCOMPARE(icon.width, 32);
         QVERIFY2(source.bytesRead < std::uint64_t(imageBytes) + 2048, qPrintable(QString::number(source.bytesRead)));
     }
