@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QSystemTrayIcon;
+
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).
 class QtPlatform final : public Platform {
 public:
@@ -28,6 +30,9 @@ public:
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
+
+    // The notification-area icon as Qt holds it, for tests to look at.
+    const QSystemTrayIcon& trayIcon() const;
 
 private:
     struct Tray;

@@ -116,6 +116,8 @@ void QtPlatform::trayModify(const QString& tip, const QIcon& icon)
 
 void QtPlatform::trayRemove() { m_tray->icon.hide(); }
 
+const QSystemTrayIcon& QtPlatform::trayIcon() const { return m_tray->icon; }
+
 bool QtPlatform::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtPlatform::setTrayCallback(TrayCallback callback) { m_tray->callback = std::move(callback); }

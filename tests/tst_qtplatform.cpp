@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -603,22 +604,33 @@ void tst_qtplatform::topmostOnAWindowNotMadeYet()
 }
 
 // The exit through menu_END removes the icon twice; the second finds none and
-// must do no harm (here, where the tests run, there is no tray at all).
+// must do no harm: the icon stays away, and a later add brings it back with its
+// new tip (here, where the tests run, there is no tray at all).
 void tst_qtplatform::trayRemovedTwice()
 {
     QtPlatform platform;
+    const QSystemTrayIcon& icon = platform.trayIcon();
     QMenu menu;
-    QPixmap picture(16, 16);
-    picture.fill(Qt::red);
+    QPixmap red(16, 16), green(16, 16);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
     platform.trayRemove(); // before any add
-    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(picture), &menu);
+    QVERIFY(!icon.isVisible());
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(red), &menu);
+    QVERIFY(icon.isVisible());
     platform.trayRemove();
     platform.trayRemove();
-    // Still usable after it.
-    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(picture), &menu);
-    platform.trayModify(QStringLiteral("Kestavor V4.0"), QIcon(picture));
+    QVERIFY(!icon.isVisible());
+
+    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(red), &menu);
+    QVERIFY(icon.isVisible());
+    QCOMPARE(icon.toolTip(), QStringLiteral("09:05:31"));
+    platform.trayModify(QStringLiteral("Kestavor V4.0"), QIcon(green));
+    QCOMPARE(icon.toolTip(), QStringLiteral("Kestavor V4.0"));
+    QCOMPARE(icon.icon().pixmap(16, 16).toImage().pixel(8, 8), QColor(Qt::green).rgb());
     platform.trayRemove();
     platform.trayRemove();
+    QVERIFY(!icon.isVisible());
 }
 
 void tst_qtplatform::preferredPlatform_data()
