@@ -223,7 +223,7 @@ void tst_rules::jumpOffset()
 void tst_rules::storedMaximum_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("maximum"); // -1: the design maximum 30 stays
+    QTest::addColumn<int>("maximum"); // -1: the default maximum, 30, stays
     QTest::newRow("default") << "30" << 30;
     QTest::newRow("five slots") << "0" << 0;
     QTest::newRow("largest") << "32762" << 32762;
