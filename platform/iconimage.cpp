@@ -1,6 +1,7 @@
 #include "platform/iconimage.h"
 
 #include "platform/iconreader.h"
+#include "platform/logging.h"
 
 #include <QFile>
 
@@ -21,11 +22,17 @@ QImage toImage(const iconreader::IconImage& icon)
     }
     if (icon.kind == iconreader::IconImage::Kind::Png) {
         QImage image;
+        if (!image.loadFromData(icon.png.data(), static_cast<int>(icon.png.size()), "PNG")) {
+            qCDebug(lcPlatform, "an icon's PNG image does not decode");
+            return {};
+        }
         // The reader has checked the size the PNG header declares; a decoder that
         // disagrees has been handed something else, and the picture is refused.
-        if (!image.loadFromData(icon.png.data(), static_cast<int>(icon.png.size()), "PNG") ||
-            image.size() != QSize(icon.width, icon.height))
+        if (image.size() != QSize(icon.width, icon.height)) {
+            qCDebug(lcPlatform, "an icon's PNG image is %dx%d, its header says %dx%d", image.width(), image.height(),
+                    icon.width, icon.height);
             return {};
+        }
         return image.convertToFormat(QImage::Format_ARGB32);
     }
     return {};
@@ -45,5 +52,8 @@ QImage fitIconSize(const QImage& image, int sizePx)
 QImage loadFirstIcon(const QString& path, int sizePx)
 {
     const int size = sizePx > 0 ? sizePx : 32;
-    return fitIconSize(toImage(iconreader::firstIcon(QFile::encodeName(path).constData(), size).image), size);
+    const iconreader::Result read = iconreader::firstIcon(QFile::encodeName(path).constData(), size);
+    if (read.failure != iconreader::Failure::None)
+        qCDebug(lcPlatform) << "no icon in" << path << ":" << iconreader::describe(read.failure);
+    return fitIconSize(toImage(read.image), size);
 }

@@ -1,5 +1,6 @@
 #include "platform/qtlaunch.h"
 
+#include "platform/logging.h"
 #include "platform/qtplatform.h"
 
 #include <QFile>
@@ -85,5 +86,8 @@ bool QtPlatform::startDetached(const QString& path)
     process.setArguments(plan->arguments);
     process.setWorkingDirectory(plan->workingDirectory);
     qint64 pid = 0;
-    return process.startDetached(&pid);
+    if (process.startDetached(&pid))
+        return true;
+    qCDebug(lcPlatform) << "cannot start" << plan->program << plan->arguments << ":" << process.errorString();
+    return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/x11.h"
 
+#include "platform/logging.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -47,15 +49,22 @@ void changeWmState(WId id, const char* stateName, bool on)
 {
     const auto window = xcb_window_t(id);
     xcb_connection_t* c = connection();
-    if (!c || window == XCB_WINDOW_NONE)
+    if (window == XCB_WINDOW_NONE) // no X window yet: the caller asks again once there is one
         return;
+    if (!c) {
+        qCDebug(lcPlatform, "%s not changed: no X11 connection (platform %s)", stateName,
+                qPrintable(QGuiApplication::platformName()));
+        return;
+    }
     const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
     const xcb_atom_t state = atom(c, stateName);
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     const Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!geometry || !attributes || wmState == XCB_ATOM_NONE || state == XCB_ATOM_NONE)
+    if (!geometry || !attributes || wmState == XCB_ATOM_NONE || state == XCB_ATOM_NONE) {
+        qCDebug(lcPlatform, "%s not changed: window 0x%x or its atoms cannot be read", stateName, window);
         return;
+    }
 
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
         const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
@@ -97,7 +106,10 @@ void changeWmState(WId id, const char* stateName, bool on)
 
 #else
 
-void changeWmState(WId, const char*, bool) {}
+void changeWmState(WId, const char* stateName, bool)
+{
+    qCDebug(lcPlatform, "%s not changed: built without X11", stateName);
+}
 
 #endif
 

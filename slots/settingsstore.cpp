@@ -1,5 +1,6 @@
 #include "slots/settingsstore.h"
 
+#include "platform/logging.h"
 #include "platform/platform.h"
 #include "slots/rules.h"
 
@@ -57,7 +58,18 @@ bool isFormatError(int rc)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+// Passes rc on; an error code is logged for a developer (the user sees at most one box).
+int logged(int rc, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        qCDebug(lcPlatform, "settings store: %s: %s (%d)", what, sqlite3_errstr(rc), rc);
+    return rc;
+}
+
+bool exec(sqlite3* db, const char* sql)
+{
+    return logged(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql) == SQLITE_OK;
+}
 
 bool bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
@@ -76,7 +88,7 @@ bool bindNames(sqlite3_stmt* stmt, const QString& app, const QString& section, c
 // Runs a write statement to its end as one committed transaction.
 bool runWrite(sqlite3_stmt* stmt)
 {
-    const int rc = sqlite3_step(stmt);
+    const int rc = logged(sqlite3_step(stmt), "write");
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return rc == SQLITE_DONE;
@@ -130,7 +142,7 @@ QString SettingsStore::open()
 
     const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX
         | SQLITE_OPEN_EXRESCODE;
-    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
+    if (logged(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr), "open") != SQLITE_OK)
         return openFailed(m_path);
     // SQLite falls back to reading when it may not write; a store that cannot
     // keep a change is treated as unusable rather than as silently frozen.
@@ -144,12 +156,12 @@ QString SettingsStore::open()
     int settingsTables = 0;
     {
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(m_db,
+        int rc = logged(sqlite3_prepare_v2(m_db,
                                     "SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END)"
                                     " FROM sqlite_master",
-                                    -1, &stmt, nullptr);
+                                    -1, &stmt, nullptr), "reading the catalogue");
         if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
+            rc = logged(sqlite3_step(stmt), "reading the catalogue");
             if (rc == SQLITE_ROW) {
                 objects = sqlite3_column_int(stmt, 0);
                 settingsTables = sqlite3_column_int(stmt, 1);
@@ -197,7 +209,7 @@ QString SettingsStore::open()
     const std::pair<const char*, sqlite3_stmt**> statements[]
         = {{kFetchSql, &m_fetch}, {kStoreSql, &m_store}, {kRemoveSql, &m_remove}};
     for (const auto& [sql, stmt] : statements) {
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
+        if (logged(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr), sql) != SQLITE_OK)
             return notSettings(m_path);
     }
     return {};
@@ -231,7 +243,7 @@ QString SettingsStore::FetchSetting(const QString& app, const QString& section, 
     QString value;
     int rc = SQLITE_MISUSE;
     if (bindNames(m_fetch, app, section, key)) {
-        rc = sqlite3_step(m_fetch);
+        rc = logged(sqlite3_step(m_fetch), "read");
         if (rc == SQLITE_ROW) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(m_fetch, 0));
             value = QString::fromUtf8(text, sqlite3_column_bytes(m_fetch, 0));

@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "platform/logging.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlaunch.h"
 #include "platform/qtplatform.h"
@@ -19,6 +20,8 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +203,7 @@ private slots:
     void topmostOnAWindowNotMadeYet();
 
     void trayRemovedTwice();
+    void failuresLoggedWhenAsked();
 
     void preferredPlatform_data();
     void preferredPlatform();
@@ -631,6 +635,32 @@ void tst_qtplatform::trayRemovedTwice()
     platform.trayRemove();
     platform.trayRemove();
     QVERIFY(!icon.isVisible());
+}
+
+// What the platform layer recovers from is silent, unless a developer asks for it.
+void tst_qtplatform::failuresLoggedWhenAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QVERIFY(!lcPlatform().isDebugEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.platform.debug=true"));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QVERIFY(lcPlatform().isDebugEnabled());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("data.exe"));
+    QVERIFY(writeFile(text, "plain text\n", true));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^cannot start \".*/data\\.exe\"")));
+    QVERIFY(!m_platform->startDetached(text));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^no icon in \".*/data\\.exe\" : neither an icon file")));
+    QVERIFY(m_platform->firstIcon(text, 32).isNull());
+
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^_NET_WM_STATE_SKIP_TASKBAR not changed: ")));
+    m_platform->setSkipTaskbar(window, true);
 }
 
 void tst_qtplatform::preferredPlatform_data()
