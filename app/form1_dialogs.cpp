@@ -30,9 +30,12 @@ HelpPictures Form1::helpPictures()
 
 namespace {
 
-// An open dialog is only brought to the front, where and as it is.
+// An open dialog is only brought to the front, where it is and on the page it
+// shows; a window manager may have minimised it (some offer that on any window),
+// and then it comes back first.
 void bringToFront(QWidget& window)
 {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();
@@ -46,7 +49,9 @@ void Form1::menu_SWITCH_Click()
         bringToFront(*form2);
         return;
     }
-    auto* dialog = new Form2(m_store, m_platform, *strip);
+    // Every window the bar opens belongs to it, so that the window manager keeps
+    // it above the bar, a bar kept on top included, and out of the taskbar.
+    auto* dialog = new Form2(m_store, m_platform, *strip, this);
     form2 = dialog;
     dialog->Form_Load();
 }
@@ -57,7 +62,7 @@ void Form1::menu_help1_Click()
         bringToFront(*form4);
         return;
     }
-    form4 = new Form4(m_platform, Image1, helpPictures());
+    form4 = new Form4(m_platform, Image1, helpPictures(), this);
     form4->show();
 }
 
@@ -66,6 +71,6 @@ void Form1::menu_help_Click() { menu_help1_Click(); }
 void Form1::menu_Ver_Click()
 {
     // Destroyed when closed; the modal show returns only then.
-    auto* dialog = new Form3(m_platform, Image1);
+    auto* dialog = new Form3(m_platform, Image1, this);
     m_platform.showModal(*dialog);
 }

@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <limits>
 
-Form2::Form2(SettingsStore& store, Platform& platform, SlotStrip& strip)
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Form2::Form2(SettingsStore& store, Platform& platform, SlotStrip& strip, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_store(store)
     , m_platform(platform)
     , m_strip(strip)

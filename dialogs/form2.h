@@ -14,8 +14,9 @@ class SlotStrip;
 class Form2 final : public QDialog {
     Q_OBJECT
 public:
-    // strip is the bar's slot strip, which the new count goes to.
-    Form2(SettingsStore& store, Platform& platform, SlotStrip& strip);
+    // strip is the bar's slot strip, which the new count goes to. The owner is
+    // the bar: the dialog belongs to it and stays above it.
+    Form2(SettingsStore& store, Platform& platform, SlotStrip& strip, QWidget* owner = nullptr);
 
     // Makes the dialog topmost and shows it where it was last left.
     void Form_Load();

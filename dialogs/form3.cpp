@@ -25,8 +25,8 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, double 
 
 } // namespace
 
-Form3::Form3(Platform& platform, const QIcon& icon)
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Form3::Form3(Platform& platform, const QIcon& icon, QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
     const double tpp = m_twipsPerPixel;

@@ -12,8 +12,9 @@ class QPushButton;
 class Form3 final : public QDialog {
     Q_OBJECT
 public:
-    // icon is the program's icon, shown in the caption and as Image1.
-    Form3(Platform& platform, const QIcon& icon);
+    // icon is the program's icon, shown in the caption and as Image1. The owner
+    // is the bar: the dialog belongs to it and stays above it.
+    Form3(Platform& platform, const QIcon& icon, QWidget* owner = nullptr);
 
     void Command1_Click();
 

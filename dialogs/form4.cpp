@@ -18,8 +18,8 @@ const QColor kSeparatorColor(128, 128, 128);
 
 } // namespace
 
-Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures, QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
     const double tpp = m_twipsPerPixel;

@@ -31,7 +31,8 @@ struct HelpPictures {
 class Form4 final : public QWidget {
     Q_OBJECT
 public:
-    Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures);
+    // The owner is the bar: the window belongs to it and stays above it.
+    Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures, QWidget* owner = nullptr);
 
     void Command1_Click();
 

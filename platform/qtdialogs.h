@@ -4,6 +4,7 @@
 #include <memory>
 
 class QFileDialog;
+class QFont;
 class QMessageBox;
 class QWidget;
 
@@ -13,6 +14,9 @@ class QWidget;
 // The program's message box: caption "KESTAVOR V4.0", one OK, no icon, and the
 // text as plain text, never interpreted.
 std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent);
+// The least width of the message box, in pixels, so that a title bar in the
+// given face shows the whole caption.
+int messageBoxMinimumWidth(const QFont& font);
 
 // A filter in the "description|pattern;pattern" form (pairs may repeat) in Qt's
 // "description (pattern pattern)" form, ";;" between entries.
@@ -21,3 +25,7 @@ QString qtNameFilter(const QString& filter);
 // The open-file dialog for one existing file, with the filter's entries, starting
 // with startPath in its file-name box and its folder shown.
 std::unique_ptr<QFileDialog> newOpenFileDialog(const QString& filter, const QString& startPath, QWidget* parent);
+
+// Makes a box or dialog about to be shown modally ready for the desktop: out of
+// the taskbar, and back at once whenever the window manager minimises it.
+void prepareModal(QWidget& window);

@@ -44,6 +44,7 @@ std::optional<QString> QtPlatform::pickOpenFile(const QString& filter, const QSt
 {
     // Owned by its parent as well: the guard notices when the parent takes it along.
     QPointer<QFileDialog> dialog = newOpenFileDialog(filter, startPath, QApplication::activeWindow()).release();
+    prepareModal(*dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         return std::nullopt;

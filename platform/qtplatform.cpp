@@ -8,12 +8,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QTime>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -24,7 +28,72 @@ std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent)
     box->setTextFormat(Qt::PlainText);
     // Some themes put an icon on dialog buttons (the generic one a check mark on OK).
     box->button(QMessageBox::Ok)->setIcon(QIcon());
+    // A box sized to a short text is narrower than its caption: window managers
+    // cut the caption ("K... .0" under openbox). QMessageBox sizes itself as it
+    // opens, so the width goes in as a spacer across its layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(messageBoxMinimumWidth(box->font()), 0, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box;
+}
+
+int messageBoxMinimumWidth(const QFont& font)
+{
+    // Title bars draw the caption in a bold face and put a few buttons and an
+    // icon beside it, each about as wide as two lines of text are high.
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(QStringLiteral("KESTAVOR V4.0")) + 10 * metrics.height();
+}
+
+namespace {
+
+// Restores the window if it is minimised, raises it and gives it the focus.
+void bringBack(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+// A modal window is the one way on while it is open: the other windows take no
+// input. A window manager that minimises it anyway (openbox offers that on every
+// window, hints or not) would leave nothing to click, so it comes straight back.
+class KeepInReach final : public QObject {
+public:
+    explicit KeepInReach(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowStateChange && m_window.isModal()
+            && (m_window.windowState() & Qt::WindowMinimized)) {
+            // After the state change has been handled, not inside it.
+            QTimer::singleShot(0, this, [this] { bringBack(m_window); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
+// The boxes and dialogs the platform opens stay out of the taskbar (as their
+// owner does; a panel such as tint2 lists a window that belongs to one without
+// a taskbar button) and are never lost while modal.
+void prepareModal(QWidget& window)
+{
+    x11::setSkipTaskbar(window, true);
+    new KeepInReach(window);
 }
 
 void QtPlatform::messageBox(const QString& text)
@@ -32,6 +101,7 @@ void QtPlatform::messageBox(const QString& text)
     // A child of the active window, so that it stays above a bar kept on top;
     // the guard notices when that parent takes it along.
     QPointer<QMessageBox> box = newMessageBox(text, QApplication::activeWindow()).release();
+    prepareModal(*box);
     box->exec();
     delete box;
 }
@@ -89,6 +159,7 @@ private:
 
 void QtPlatform::showModal(QWidget& window)
 {
+    new KeepInReach(window);
     if (auto* dialog = qobject_cast<QDialog*>(&window)) {
         dialog->exec();
         return;

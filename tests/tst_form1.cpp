@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +65,10 @@ private slots:
     void menus_data();
     void menus();
     void trayCallbackReachesMouseMove();
+    void dialogsBelongToTheBar_data();
+    void dialogsBelongToTheBar();
+    void reopenedDialogComesBack_data();
+    void reopenedDialogComesBack();
 };
 
 void tst_form1::startupOnEmptyStore()
@@ -624,6 +629,74 @@ void tst_form1::trayCallbackReachesMouseMove()
     // A left press on the tray icon brings the bar back.
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
+}
+
+// Each window the bar opens is owned by it (so the window manager keeps it above
+// the bar and out of the taskbar), as its own window.
+void tst_form1::dialogsBelongToTheBar_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("icon count") << "menu_SWITCH" << "Form2";
+    QTest::newRow("version") << "menu_Ver" << "Form3";
+    QTest::newRow("help") << "menu_help1" << "Form4";
+}
+
+void tst_form1::dialogsBelongToTheBar()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    Bar bar;
+    Form1& form = bar.load();
+    QWidget* opened = nullptr;
+    bool wasWindow = false;
+    bar.platform.onShowModal = [&](QWidget& w) {
+        opened = w.parentWidget();
+        wasWindow = w.isWindow();
+        w.close();
+    };
+    form.findChild<QAction*>(item)->trigger();
+    if (auto* w = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly)) {
+        opened = w->parentWidget();
+        wasWindow = w->isWindow();
+        w->close();
+    }
+    QCOMPARE(opened, &form);
+    QVERIFY(wasWindow);
+}
+
+// Asking again for a dialog a window manager has minimised restores it, in front
+// and with the focus.
+void tst_form1::reopenedDialogComesBack_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("icon count") << "menu_SWITCH" << "Form2";
+    QTest::newRow("help") << "menu_help1" << "Form4";
+    QTest::newRow("help from the tray menu") << "menu_help" << "Form4";
+}
+
+void tst_form1::reopenedDialogComesBack()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    Bar bar;
+    Form1& form = bar.load();
+    form.show();
+    auto* action = form.findChild<QAction*>(item);
+    action->trigger();
+    QPointer<QWidget> dialog = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly);
+    QVERIFY(dialog);
+    dialog->showMinimized();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    action->trigger();
+    QCOMPARE(form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly), dialog.data());
+    QVERIFY(!(dialog->windowState() & Qt::WindowMinimized));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    delete dialog;
 }
 
 QTEST_MAIN(tst_form1)

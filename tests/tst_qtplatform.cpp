@@ -9,15 +9,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,6 +28,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <atomic>
@@ -183,6 +187,9 @@ private slots:
     void messageBoxShowsTextAsIs_data();
     void messageBoxShowsTextAsIs();
     void messageBoxButtonHasNoIcon();
+    void messageBoxShowsItsCaption();
+    void minimisedModalWindowComesBack_data();
+    void minimisedModalWindowComesBack();
 
     void launchPlan_data();
     void launchPlan();
@@ -328,6 +335,53 @@ void tst_qtplatform::messageBoxButtonHasNoIcon()
     box->hide();
     QApplication::setStyle(before);
     QVERIFY(iconless);
+}
+
+// A short text makes a box narrower than a title bar needs for the caption.
+void tst_qtplatform::messageBoxShowsItsCaption()
+{
+    const std::unique_ptr<QMessageBox> box = newMessageBox(QStringLiteral("有効数値外です"), nullptr);
+    box->show(); // QMessageBox sizes itself as it opens
+    const int width = box->width();
+    box->hide();
+    QFont bold = box->font();
+    bold.setBold(true);
+    QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(QStringLiteral("KESTAVOR V4.0")) + 100,
+             qPrintable(QString::number(width)));
+    QCOMPARE(width, qMax(width, messageBoxMinimumWidth(box->font())));
+}
+
+// While a window is shown modally nothing else takes input, so a minimised one
+// comes back at once; the boxes and the file dialog are modal through exec.
+void tst_qtplatform::minimisedModalWindowComesBack_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("window") << false;
+    QTest::newRow("dialog") << true;
+}
+
+void tst_qtplatform::minimisedModalWindowComesBack()
+{
+    QFETCH(bool, dialog);
+    QWidget* window = dialog ? new QDialog : new QWidget(nullptr, Qt::Tool);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> guard(window);
+    bool minimised = false;
+    bool back = false;
+    QTimer::singleShot(0, window, [&] {
+        window->showMinimized();
+        minimised = window->windowState() & Qt::WindowMinimized;
+        QTimer::singleShot(50, window, [&] {
+            back = !(window->windowState() & Qt::WindowMinimized) && window->isVisible();
+            window->close();
+        });
+    });
+    QTimer::singleShot(5000, window, [&] { window->close(); }); // never hang the suite
+    m_platform->showModal(*window);
+    QVERIFY(minimised);
+    QVERIFY(back);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
 }
 
 void tst_qtplatform::launchPlan_data()

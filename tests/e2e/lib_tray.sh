@@ -25,10 +25,11 @@ start_session_bus() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
-# tint2 with nothing but its XEmbed system tray, along the bottom of the screen.
+# tint2 with nothing but its XEmbed system tray, along the bottom of the screen
+# (TINT2_ITEMS=TS adds a taskbar).
 start_tint2() {
-  cat > "$E2E_TMP/tint2rc" <<'EOF'
-panel_items = S
+  cat > "$E2E_TMP/tint2rc" <<EOF
+panel_items = ${TINT2_ITEMS:-S}
 panel_position = bottom center horizontal
 panel_size = 100% 32
 panel_background_id = 0
@@ -38,7 +39,7 @@ systray_sort = ascending
 EOF
   tint2 -c "$E2E_TMP/tint2rc" > "$E2E_TMP/tint2.log" 2>&1 &
   TINT2_PID=$!
-  # tint2 first waits some 15 s for a window manager, of which there is none here.
+  # Without a window manager tint2 first waits some 15 s for one.
   for _ in $(seq 300); do
     xdotool search --classname tint2 >/dev/null 2>&1 && { sleep 0.5; return 0; }
     sleep 0.1

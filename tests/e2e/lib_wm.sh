@@ -1,0 +1,90 @@
+# A real window manager for the end-to-end tests: openbox, with tint2 as its
+# panel (a taskbar and an XEmbed tray). Sourced after lib.sh; uses lib_tray.sh.
+source "$E2E_DIR/lib_tray.sh"
+WM_PID=
+
+# The top-level window (the frame) the window manager put the client into.
+frame_of() {
+  local w=$1 parent
+  while :; do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    [ -z "$parent" ] || [ "$parent" = "$ROOT_WIN" ] && break
+    w=$parent
+  done
+  printf '%d\n' "$w"
+}
+
+# Starts openbox with its own settings and tint2 with a taskbar and a tray,
+# and waits until both are at work. Ended by stop_helpers (through stop_wm).
+start_wm() {
+  mkdir -p "$XDG_CONFIG_HOME/openbox"
+  # The stock settings, without the desktop's own (XDG_CONFIG_HOME is the test's).
+  cp /etc/xdg/openbox/rc.xml "$XDG_CONFIG_HOME/openbox/rc.xml"
+  openbox --config-file "$XDG_CONFIG_HOME/openbox/rc.xml" > "$E2E_TMP/openbox.log" 2>&1 &
+  WM_PID=$!
+  local check=
+  for _ in $(seq 300); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/{print $5}')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q Openbox && break
+    check=
+    kill -0 "$WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$check" ] || { cat "$E2E_TMP/openbox.log" >&2; fail "openbox did not start"; }
+  TINT2_ITEMS=TS start_tint2
+}
+
+stop_wm() {
+  stop_helpers
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  WM_PID=
+}
+
+# The client windows in the window manager's stacking order, bottom first.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g' | tr ' ' '\n' | sed '/^$/d' | xargs -n1 printf '%d\n'; }
+
+# True when window A lies above window B in the window manager's stacking order.
+stacked_above() { # A B
+  local a b i=0 line
+  while read -r line; do
+    i=$((i + 1))
+    [ "$line" = "$(printf '%d' "$1")" ] && a=$i
+    [ "$line" = "$(printf '%d' "$2")" ] && b=$i
+  done < <(stacking)
+  [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
+
+# The ICCCM state of a client: "Normal", "Iconic", "Withdrawn" or nothing.
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/{print $3}'; }
+
+wait_wm_state() { # WINDOW STATE
+  for _ in $(seq 50); do
+    [ "$(wm_state "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "window $1 is in state '$(wm_state "$1")', not $2"
+}
+
+# The _NET_WM_STATE flags of a window, one a line, without the prefix.
+net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed 's/.*= //; s/, /\n/g' | sed -n 's/^_NET_WM_STATE_//p'; }
+
+has_net_wm_state() { net_wm_state "$1" | grep -qx "$2"; }
+
+# The window WM_TRANSIENT_FOR of a window names, in decimal, or nothing.
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | awk '/window id/{printf "%d\n", $5}'; }
+
+# The window that has the input focus, as the window manager says, in decimal.
+active_window() { xprop -root _NET_ACTIVE_WINDOW | awk '{printf "%d\n", $5}'; }
+
+# The visible window of the bar whose title is exactly TITLE, waited for a few
+# seconds; prints its id (xdotool's own name match is a pattern, and case-blind).
+wait_titled() { # TITLE
+  local w
+  for _ in $(seq 100); do
+    for w in $(xdotool search --onlyvisible --pid "$BAR_PID" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  fail "no window '$1' appeared"
+}
