@@ -167,6 +167,9 @@ void Form1::Form_QueryUnload()
 
 void Form1::SaveBarPosition(const QString& app)
 {
+    // Otherwise the place saved last stays.
+    if (!PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
+        return;
     m_store.StoreSetting(app, kSection, kKeyX, SingleText(Left()));
     m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
 }

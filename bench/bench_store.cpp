@@ -47,6 +47,8 @@ public:
     void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }
     void endProgram() override { }
+    bool framePlaced(const QWidget&) override { return true; }
+    QList<QRect> screens() override { return {QRect(0, 0, 1024, 768)}; }
     double twipsPerPixelX() override { return 15; }
     QSize screenSizeTwips() override { return {15360, 11520}; }
     QString timeOfDay() override { return QStringLiteral("00:00:00"); }

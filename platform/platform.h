@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -54,6 +56,12 @@ public:
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: every window goes, no further events.
     virtual void endProgram() = 0;
+
+    // True once the window manager has mapped the window and reported where its
+    // frame is; it stays true while the window is hidden again (it keeps its place).
+    virtual bool framePlaced(const QWidget& window) = 0;
+    // The screens, in pixels, in the coordinates of window places.
+    virtual QList<QRect> screens() = 0;
 
     virtual double twipsPerPixelX() = 0;
     virtual QSize screenSizeTwips() = 0;

@@ -189,6 +189,47 @@ void QtPlatform::endProgram()
     QCoreApplication::exit(0);
 }
 
+namespace {
+
+constexpr char kPlacedProperty[] = "kestavorFramePlaced";
+
+// Sees every window's first exposure after it is mapped: by then the window
+// manager has reparented and placed it, and Qt knows where its frame is.
+class PlaceWatcher final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType()
+            && static_cast<QWindow*>(watched)->isExposed())
+            watched->setProperty(kPlacedProperty, true);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QObject> QtPlatform::watchPlaces()
+{
+    auto watcher = std::make_unique<PlaceWatcher>();
+    if (qApp)
+        qApp->installEventFilter(watcher.get());
+    return watcher;
+}
+
+bool QtPlatform::framePlaced(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->property(kPlacedProperty).toBool();
+}
+
+QList<QRect> QtPlatform::screens()
+{
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens())
+        rects << screen->geometry();
+    return rects;
+}
+
 double QtPlatform::twipsPerPixelX()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <QObject>
 #include <memory>
 
 class QSystemTrayIcon;
@@ -27,6 +28,8 @@ public:
     void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
+    bool framePlaced(const QWidget& window) override;
+    QList<QRect> screens() override;
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
@@ -36,5 +39,8 @@ public:
 
 private:
     struct Tray;
+    // Notes on each window when the window manager has first placed it.
+    static std::unique_ptr<QObject> watchPlaces();
     std::unique_ptr<Tray> m_tray;
+    std::unique_ptr<QObject> m_placeWatcher;
 };

@@ -89,6 +89,7 @@ private:
 
 QtPlatform::QtPlatform()
     : m_tray(std::make_unique<Tray>(*this))
+    , m_placeWatcher(watchPlaces())
 {
 }
 

@@ -94,6 +94,11 @@ std::optional<int> StoredMaximum(QStringView text)
 
 bool CountAccepted(double v) { return v >= kDisplayPositions && v <= kMaxSlotCount; }
 
+bool PlaceWorthSaving(bool placed, const QRect& frame, const QList<QRect>& screens)
+{
+    return placed && std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.intersects(frame); });
+}
+
 int DecodeTrayCode(double x, double twipsPerPixel)
 {
     const int64_t dividend = roundToLong(x);

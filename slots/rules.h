@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -42,6 +44,12 @@ std::optional<int> StoredMaximum(QStringView text);
 
 // True when the count typed in the icon-count dialog is in range.
 bool CountAccepted(double v);
+
+// Whether the bar's place may be saved: only once the window manager has mapped
+// the window and said where its frame is (before that the place is only the one
+// asked for, which a compositor may not give), and only while some of the frame
+// is on a screen, so that a place the bar never really had is never written back.
+bool PlaceWorthSaving(bool placed, const QRect& frame, const QList<QRect>& screens);
 
 // The notification code carried by a MouseMove X of the bar window.
 int DecodeTrayCode(double x, double twipsPerPixel);

@@ -38,6 +38,9 @@ public:
     QSize screenTwips{12000, 9000};
     QString time = QStringLiteral("09:05:30");
     bool hasTray = true;
+    // What framePlaced and screens answer: placed, on one screen of 800 x 600.
+    bool placed = true;
+    QList<QRect> screenRects{QRect(0, 0, 800, 600)};
 
     QStringList calls;
     QStringList messages;
@@ -76,6 +79,8 @@ public:
     void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
+    bool framePlaced(const QWidget&) override { return placed; }
+    QList<QRect> screens() override { return screenRects; }
     double twipsPerPixelX() override { return tpp; }
     QSize screenSizeTwips() override { return screenTwips; }
     QString timeOfDay() override { return time; }

@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using testsupport::control;
 
@@ -65,6 +67,8 @@ private slots:
     void menus_data();
     void menus();
     void trayCallbackReachesMouseMove();
+    void placeSavedOnlyWhereTheBarWas_data();
+    void placeSavedOnlyWhereTheBarWas();
     void dialogsBelongToTheBar_data();
     void dialogsBelongToTheBar();
     void reopenedDialogComesBack_data();
@@ -142,10 +146,11 @@ void tst_form1::hostilePlaceIsHeld()
     Form1& form = bar.load();
     QVERIFY(std::isfinite(form.Left()));
     QVERIFY(std::isfinite(form.Top()));
-    // Saving what was applied gives a number that reads back to the same place.
+    // Saving writes a number that reads back to the same place, or (for a place
+    // off every screen) nothing, so the stored text stays.
     form.SaveBarPosition(kAppName);
     const QPoint before = form.pos();
-    QVERIFY(std::isfinite(LeadingNumber(bar.get(kKeyX))));
+    QVERIFY(bar.get(kKeyX) == value || std::isfinite(LeadingNumber(bar.get(kKeyX))));
     Bar again;
     again.set(kKeyX, bar.get(kKeyX));
     again.set(kKeyY, bar.get(kKeyY));
@@ -629,6 +634,46 @@ void tst_form1::trayCallbackReachesMouseMove()
     // A left press on the tray icon brings the bar back.
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
+}
+
+// Every save, by each of the handlers that save, writes the place only when the
+// window manager has placed the bar, and only a place on a screen; otherwise the
+// stored place stays as it was.
+void tst_form1::placeSavedOnlyWhereTheBarWas_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("placed") << true << QPoint(100, 50) << "1500" << "750";
+    QTest::newRow("not placed yet") << false << QPoint(100, 50) << "3420" << "1800";
+    QTest::newRow("off every screen") << true << QPoint(-300, -400) << "3420" << "1800";
+    QTest::newRow("partly off") << true << QPoint(-100, 560) << "-1500" << "8400";
+}
+
+void tst_form1::placeSavedOnlyWhereTheBarWas()
+{
+    QFETCH(bool, placed);
+    QFETCH(QPoint, at);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    const std::vector<std::function<void(Form1&)>> saves{
+        [](Form1& form) { form.Picture17_Click(); },
+        [](Form1& form) { form.Picture11_MouseUp(1, 0, 0, 0); },
+        [](Form1& form) { form.Form_QueryUnload(); },
+        [](Form1& form) { form.menu_ENDT_Click(); },
+    };
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        Bar bar;
+        bar.set(kKeyX, QStringLiteral("3420"));
+        bar.set(kKeyY, QStringLiteral("1800"));
+        Form1& form = bar.load();
+        bar.platform.placed = placed;
+        form.move(at);
+        saves[i](form);
+        QCOMPARE(bar.get(kKeyX), x);
+        QCOMPARE(bar.get(kKeyY), y);
+    }
 }
 
 // Each window the bar opens is owned by it (so the window manager keeps it above

@@ -34,6 +34,8 @@ private slots:
     void countAccepted_data();
     void countAccepted();
     void countNaNRejected();
+    void placeWorthSaving_data();
+    void placeWorthSaving();
     void trayDecode_data();
     void trayDecode();
     void trayDispatch_data();
@@ -304,6 +306,36 @@ void tst_rules::countNaNRejected()
     QVERIFY(!CountAccepted(kNaN));
     QVERIFY(!CountAccepted(kInf));
     QVERIFY(!CountAccepted(-kInf));
+}
+
+void tst_rules::placeWorthSaving_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<bool>("saved");
+    const QList<QRect> one{QRect(0, 0, 1024, 768)};
+    const QList<QRect> two{QRect(0, 0, 1024, 768), QRect(1024, -200, 800, 600)};
+    const QRect bar(200, 100, 208, 78);
+    QTest::newRow("placed on the screen") << true << bar << one << true;
+    QTest::newRow("not placed yet") << false << bar << one << false;
+    QTest::newRow("partly off the left") << true << QRect(-150, 100, 208, 78) << one << true;
+    QTest::newRow("one pixel still on") << true << QRect(-207, -77, 208, 78) << one << true;
+    QTest::newRow("just off the left") << true << QRect(-208, 100, 208, 78) << one << false;
+    QTest::newRow("far below") << true << QRect(-10, 2000, 208, 78) << one << false;
+    QTest::newRow("above the top, as a compositor reported") << true << QRect(-90, -405, 208, 78) << one << false;
+    QTest::newRow("on the second screen") << true << QRect(1500, -150, 208, 78) << two << true;
+    QTest::newRow("in the gap beside the second screen") << true << QRect(1100, 500, 208, 78) << two << false;
+    QTest::newRow("no screen") << true << bar << QList<QRect>{} << false;
+}
+
+void tst_rules::placeWorthSaving()
+{
+    QFETCH(bool, placed);
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(bool, saved);
+    QCOMPARE(PlaceWorthSaving(placed, frame, screens), saved);
 }
 
 void tst_rules::trayDecode_data()
