@@ -71,10 +71,13 @@ net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed 's/.*= //; s/, /
 has_net_wm_state() { net_wm_state "$1" | grep -qx "$2"; }
 
 # The window WM_TRANSIENT_FOR of a window names, in decimal, or nothing.
-transient_for() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | awk '/window id/{printf "%d\n", $5}'; }
+transient_for() { to_decimal "$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')"; }
 
 # The window that has the input focus, as the window manager says, in decimal.
-active_window() { xprop -root _NET_ACTIVE_WINDOW | awk '{printf "%d\n", $5}'; }
+active_window() { to_decimal "$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')"; }
+
+# A window id as xprop prints it (0x...) in decimal, as xdotool prints them; nothing for nothing.
+to_decimal() { [ -n "$1" ] && printf '%d\n' "$1" || true; }
 
 # The visible window of the bar whose title is exactly TITLE, waited for a few
 # seconds; prints its id (xdotool's own name match is a pattern, and case-blind).
