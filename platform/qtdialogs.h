@@ -5,6 +5,7 @@
 
 class QFileDialog;
 class QFont;
+class QWindow;
 class QMessageBox;
 class QWidget;
 
@@ -29,3 +30,5 @@ std::unique_ptr<QFileDialog> newOpenFileDialog(const QString& filter, const QStr
 // Makes a box or dialog about to be shown modally ready for the desktop: out of
 // the taskbar, and back at once whenever the window manager minimises it.
 void prepareModal(QWidget& window);
+// Raises the modal window, restored if minimised, and gives it the focus.
+void bringModalBack(QWindow& modal);

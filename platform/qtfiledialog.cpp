@@ -1,5 +1,6 @@
 #include "platform/qtdialogs.h"
 #include "platform/qtplatform.h"
+#include "platform/x11.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -45,6 +46,7 @@ std::optional<QString> QtPlatform::pickOpenFile(const QString& filter, const QSt
     // Owned by its parent as well: the guard notices when the parent takes it along.
     QPointer<QFileDialog> dialog = newOpenFileDialog(filter, startPath, QApplication::activeWindow()).release();
     prepareModal(*dialog);
+    const x11::PressWhileModal reach(bringModalBack);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         return std::nullopt;

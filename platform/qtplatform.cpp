@@ -87,6 +87,14 @@ private:
 
 } // namespace
 
+// A press on a window the modal one blocks: the modal window comes to the front.
+void bringModalBack(QWindow& modal)
+{
+    modal.setWindowStates(modal.windowStates() & ~Qt::WindowMinimized);
+    modal.raise();
+    modal.requestActivate();
+}
+
 // The boxes and dialogs the platform opens stay out of the taskbar (as their
 // owner does; a panel such as tint2 lists a window that belongs to one without
 // a taskbar button) and are never lost while modal.
@@ -102,6 +110,7 @@ void QtPlatform::messageBox(const QString& text)
     // the guard notices when that parent takes it along.
     QPointer<QMessageBox> box = newMessageBox(text, QApplication::activeWindow()).release();
     prepareModal(*box);
+    const x11::PressWhileModal reach(bringModalBack);
     box->exec();
     delete box;
 }
@@ -160,6 +169,7 @@ private:
 void QtPlatform::showModal(QWidget& window)
 {
     new KeepInReach(window);
+    const x11::PressWhileModal reach(bringModalBack);
     if (auto* dialog = qobject_cast<QDialog*>(&window)) {
         dialog->exec();
         return;

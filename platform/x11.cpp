@@ -2,6 +2,8 @@
 
 #include "platform/logging.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -193,6 +195,96 @@ void setSkipTaskbar(QWidget& window, bool on)
     }
     keeper->set(on); // a window not made yet gets it when it is made
 }
+
+#if QT_CONFIG(xcb)
+
+struct PressWhileModal::Filter final : QAbstractNativeEventFilter {
+    explicit Filter(void (*bring)(QWindow&))
+        : bringBack(bring)
+    {
+        // Qt takes the mouse through XInput 2 where the server has it, so the
+        // presses come as that extension's events.
+        static constexpr char kName[] = "XInputExtension";
+        if (xcb_connection_t* c = connection()) {
+            const Reply<xcb_query_extension_reply_t> reply(
+                xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
+            if (reply && reply->present)
+                xinputOpcode = reply->major_opcode;
+        }
+    }
+
+    // The window a press went to, or none when the event is no press.
+    xcb_window_t pressedWindow(const xcb_generic_event_t* event) const
+    {
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS)
+            return reinterpret_cast<const xcb_button_press_event_t*>(event)->event;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        // XI_ButtonPress (4); the event window follows the event type, device,
+        // time, button and root window, 24 bytes from the start.
+        constexpr uint16_t kXIButtonPress = 4;
+        if (kind == XCB_GE_GENERIC && xinputOpcode && generic->extension == xinputOpcode
+            && generic->event_type == kXIButtonPress) {
+            xcb_window_t window;
+            std::memcpy(&window, reinterpret_cast<const char*>(event) + 24, sizeof window);
+            return window;
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const xcb_window_t pressed = pressedWindow(static_cast<const xcb_generic_event_t*>(message));
+        if (pressed == XCB_WINDOW_NONE || QApplication::activePopupWidget())
+            return false;
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (!modal || !modal->handle())
+            return false;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (!window->handle() || xcb_window_t(window->winId()) != pressed)
+                continue;
+            // The modal window itself, and the windows that belong to it, take input.
+            for (const QWindow* w = window; w; w = w->transientParent())
+                if (w == modal)
+                    return false;
+            QPointer<QWindow> target(modal);
+            QMetaObject::invokeMethod(
+                modal, [this, target] { if (target) bringBack(*target); }, Qt::QueuedConnection);
+            return false;
+        }
+        return false;
+    }
+
+    void (*bringBack)(QWindow&);
+    uint8_t xinputOpcode = 0;
+};
+
+PressWhileModal::PressWhileModal(void (*bringBack)(QWindow& modal))
+    : m_filter(new Filter(bringBack))
+{
+    if (qApp)
+        qApp->installNativeEventFilter(m_filter);
+}
+
+PressWhileModal::~PressWhileModal()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(m_filter);
+    delete m_filter;
+}
+
+#else
+
+struct PressWhileModal::Filter {};
+PressWhileModal::PressWhileModal(void (*)(QWindow&))
+    : m_filter(nullptr)
+{
+}
+PressWhileModal::~PressWhileModal() = default;
+
+#endif
 
 } // namespace x11
 

@@ -1,6 +1,7 @@
 #pragma once
 
 class QWidget;
+class QWindow;
 
 // What the program needs of an X11 window manager that Qt does not ask for.
 // Everywhere else (Wayland, the offscreen platform of the tests) these do nothing.
@@ -12,5 +13,20 @@ namespace x11 {
 // mapped, so a native window that is hidden and shown again, or made anew,
 // keeps it; putting the window back removes it, mapped or not.
 void setSkipTaskbar(QWidget& window, bool on);
+
+// While one lives, a mouse press on a window of the program that the open modal
+// window blocks (the bar, the tray icon: they take no input meanwhile) calls
+// bringBack with the modal window, so that the user can find and answer it.
+class PressWhileModal {
+public:
+    explicit PressWhileModal(void (*bringBack)(QWindow& modal));
+    ~PressWhileModal();
+    PressWhileModal(const PressWhileModal&) = delete;
+    PressWhileModal& operator=(const PressWhileModal&) = delete;
+
+private:
+    struct Filter;
+    Filter* m_filter;
+};
 
 } // namespace x11

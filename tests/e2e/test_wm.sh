@@ -56,6 +56,24 @@ wait_frame_place() { # WINDOW "X Y"
   fail "the frame is at $(frame_place "$1"), not $2"
 }
 
+# Another program's window, xclock, at X Y of size W x H, raised by a click at
+# PX PY (it takes no focus). Sets CLOCK_PID and CLOCK_WIN.
+start_clock() { # X Y W H PX PY
+  xclock -geometry "$3x$4+$1+$2" 2>/dev/null &
+  CLOCK_PID=$!
+  CLOCK_WIN=
+  for _ in $(seq 50); do
+    CLOCK_WIN=$(xdotool search --onlyvisible --classname '^xclock$' 2>/dev/null | head -1 || true)
+    [ -n "$CLOCK_WIN" ] && [ -n "$(wm_state "$CLOCK_WIN")" ] && break
+    sleep 0.1
+  done
+  [ -n "$CLOCK_WIN" ] || fail "xclock did not appear"
+  wait_wm_state "$CLOCK_WIN" Normal
+  xdotool mousemove --sync "$5" "$6" click 1
+  xdotool windowraise "$CLOCK_WIN"
+  sleep 0.3
+}
+
 # --- 3000 and 1500 twips: the frame at 200, 100. Kept on top.
 store_set X=3000 Y=1500 "常に手前=Y"
 start_session_bus
@@ -72,19 +90,7 @@ grep -q 'minimum size: 206 by 55' <<<"$hints" && grep -q 'maximum size: 206 by 5
 pass "the bar: no taskbar entry, fixed size, kept on top, its frame where X/Y say"
 
 # Another program's window over the bar, raised: the bar stays above it.
-xclock -geometry 300x200+150+60 2>/dev/null &
-CLOCK_PID=$!
-for _ in $(seq 50); do
-  CLOCK_WIN=$(xdotool search --onlyvisible --classname '^xclock$' 2>/dev/null | head -1 || true)
-  [ -n "$CLOCK_WIN" ] && [ -n "$(wm_state "$CLOCK_WIN")" ] && break
-  sleep 0.1
-done
-[ -n "$CLOCK_WIN" ] || fail "xclock did not appear"
-wait_wm_state "$CLOCK_WIN" Normal
-# A click on it raises it as far as openbox lets it (xclock takes no focus).
-xdotool mousemove --sync 420 200 click 1
-xdotool windowraise "$CLOCK_WIN"
-sleep 0.3
+start_clock 150 60 300 200 420 200
 stacked_above "$BAR_WIN" "$CLOCK_WIN" || fail "another window covers the bar kept on top"
 pass "the bar stays above another program's window"
 kill "$CLOCK_PID"; CLOCK_PID=
@@ -188,3 +194,25 @@ main_menu x
 wait_bar_exit
 [ "$(store_get X),$(store_get Y)" = "10500,450" ] || fail "a start and an exit moved the place to $(store_get X),$(store_get Y)"
 pass "three move, save and restart cycles put the frame back where it was, with no drift"
+
+# --- Not kept on top, the version dialog can be covered by another program's
+# window; a press on the tray icon, which the modal dialog blocks, brings it back.
+store_set "常に手前=N"
+start_bar
+wait_tray_icon
+tray_menu v
+VER=$(wait_titled 'ﾊﾞｰｼﾞｮﾝ情報')
+wait_wm_state "$VER" Normal
+read -r vx vy vw vh <<<"$(win_geometry "$(frame_of "$VER")")"
+start_clock $((vx - 20)) $((vy - 20)) $((vw + 40)) $((vh + 40)) $((vx - 10)) $((vy - 10))
+stacked_above "$CLOCK_WIN" "$VER" || fail "xclock does not cover the version dialog"
+click_middle "$TRAY_WIN" 1
+for _ in $(seq 50); do stacked_above "$VER" "$CLOCK_WIN" && break; sleep 0.1; done
+stacked_above "$VER" "$CLOCK_WIN" || fail "a press on the tray icon left the version dialog covered"
+wait_active "$VER" "the version dialog"
+pass "a press on the tray icon while the version dialog is covered brings it to the front"
+kill "$CLOCK_PID"; CLOCK_PID=
+wm_close "$VER"
+wait_gone "$VER" "the version dialog"
+main_menu x
+wait_bar_exit
