@@ -17,10 +17,9 @@ frame_of() {
 # Starts openbox with its own settings and tint2 with a taskbar and a tray,
 # and waits until both are at work. Ended by stop_helpers (through stop_wm).
 start_wm() {
-  mkdir -p "$XDG_CONFIG_HOME/openbox"
-  # The stock settings, without the desktop's own (XDG_CONFIG_HOME is the test's).
-  cp /etc/xdg/openbox/rc.xml "$XDG_CONFIG_HOME/openbox/rc.xml"
-  openbox --config-file "$XDG_CONFIG_HOME/openbox/rc.xml" > "$E2E_TMP/openbox.log" 2>&1 &
+  # XDG_CONFIG_HOME is the test's own, so openbox takes the stock settings,
+  # never the user's; started without a session manager and without autostart.
+  openbox --sm-disable > "$E2E_TMP/openbox.log" 2>&1 &
   WM_PID=$!
   local check=
   for _ in $(seq 300); do
