@@ -700,7 +700,7 @@ void tst_form1::dialogsBelongToTheBar()
         wasWindow = w.isWindow();
         w.close();
     };
-    form.findChild<QAction*>(item)->trigger();
+    control<QAction>(form, item)->trigger();
     if (auto* w = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly)) {
         opened = w->parentWidget();
         wasWindow = w->isWindow();
@@ -728,7 +728,7 @@ void tst_form1::reopenedDialogComesBack()
     Bar bar;
     Form1& form = bar.load();
     form.show();
-    auto* action = form.findChild<QAction*>(item);
+    auto* action = control<QAction>(form, item);
     action->trigger();
     QPointer<QWidget> dialog = form.findChild<QWidget*>(window, Qt::FindDirectChildrenOnly);
     QVERIFY(dialog);
