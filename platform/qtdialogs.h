@@ -5,9 +5,9 @@
 
 class QFileDialog;
 class QFont;
-class QWindow;
 class QMessageBox;
 class QWidget;
+class QWindow;
 
 // The boxes the Qt platform shows, made ready here and shown by it, so that
 // tests can look at them without a modal loop.

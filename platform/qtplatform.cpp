@@ -201,7 +201,8 @@ void QtPlatform::endProgram()
 
 namespace {
 
-constexpr char kPlacedProperty[] = "kestavorFramePlaced";
+// Set on a QWindow once it has been placed; a window made anew starts without it.
+constexpr char kPlacedProperty[] = "framePlaced";
 
 // Sees every window's first exposure after it is mapped: by then the window
 // manager has reparented and placed it, and Qt knows where its frame is.
