@@ -132,8 +132,15 @@ has_net_wm_state "$VER" MODAL || fail "the version dialog is not modal"
 pass "the version dialog stacks above the bar kept on top"
 
 # --- A modal dialog minimised by the window manager comes straight back.
+# The state changes are recorded as they come, so the short minimised moment is not missed.
+xprop -spy -id "$VER" WM_STATE > "$E2E_TMP/ver-states" 2>/dev/null &
+SPY_PID=$!
+# It prints the state it finds first, once it listens.
+for _ in $(seq 50); do grep -q Normal "$E2E_TMP/ver-states" && break; sleep 0.1; done
 xdotool windowminimize "$VER"
-sleep 0.5
+for _ in $(seq 50); do grep -q Iconic "$E2E_TMP/ver-states" && break; sleep 0.1; done
+kill "$SPY_PID" 2>/dev/null || true
+grep -q Iconic "$E2E_TMP/ver-states" || fail "openbox did not minimise the version dialog"
 wait_wm_state "$VER" Normal
 wait_wm_state "$BAR_WIN" Normal
 wait_active "$VER" "the version dialog"
@@ -179,7 +186,7 @@ pass "hidden and brought back through the tray, in place"
 for place in "340 260" "12 500" "700 30"; do
   read -r px py <<<"$place"
   # A move request places the frame (the reference point of the default gravity).
-  xdotool windowmove --sync "$BAR_WIN" "$px" "$py" 2>/dev/null || xdotool windowmove "$BAR_WIN" "$px" "$py"
+  xdotool windowmove "$BAR_WIN" "$px" "$py"
   wait_frame_place "$BAR_WIN" "$px $py"
   main_menu x
   wait_bar_exit
