@@ -203,16 +203,35 @@ namespace {
 
 // Set on a QWindow once it has been placed; a window made anew starts without it.
 constexpr char kPlacedProperty[] = "framePlaced";
+// Whether the window was exposed at its last expose event.
+constexpr char kExposedProperty[] = "exposedNow";
 
-// Sees every window's first exposure after it is mapped: by then the window
+// Sees each window become exposed, which it does once mapped: by then the window
 // manager has reparented and placed it, and Qt knows where its frame is.
 class PlaceWatcher final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && watched->isWindowType()
-            && static_cast<QWindow*>(watched)->isExposed())
-            watched->setProperty(kPlacedProperty, true);
+        if (event->type() != QEvent::Expose || !watched->isWindowType())
+            return QObject::eventFilter(watched, event);
+        auto* window = static_cast<QWindow*>(watched);
+        const bool exposed = window->isExposed();
+        const bool before = window->property(kExposedProperty).toBool();
+        window->setProperty(kExposedProperty, exposed);
+        if (exposed && !before) {
+            // Mapped again after a hide: a window manager lets go of the windows
+            // that belong to a window it no longer manages (openbox stacks them as
+            // strangers from then on), so they say again whom they belong to and
+            // go back above it.
+            if (window->property(kPlacedProperty).toBool()) {
+                for (QWindow* other : QGuiApplication::topLevelWindows())
+                    if (other != window && other->transientParent() == window && other->isVisible()) {
+                        x11::renewTransientFor(*other);
+                        other->raise();
+                    }
+            }
+            window->setProperty(kPlacedProperty, true);
+        }
         return QObject::eventFilter(watched, event);
     }
 };

@@ -198,6 +198,18 @@ void setSkipTaskbar(QWidget& window, bool on)
 
 #if QT_CONFIG(xcb)
 
+void renewTransientFor(QWindow& window)
+{
+    xcb_connection_t* c = connection();
+    const QWindow* parent = window.transientParent();
+    if (!c || !window.handle() || !parent || !parent->handle())
+        return;
+    const auto parentId = xcb_window_t(parent->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parentId);
+    xcb_flush(c);
+}
+
 struct PressWhileModal::Filter final : QAbstractNativeEventFilter {
     explicit Filter(void (*bring)(QWindow&))
         : bringBack(bring)
@@ -276,6 +288,8 @@ PressWhileModal::~PressWhileModal()
 }
 
 #else
+
+void renewTransientFor(QWindow&) {}
 
 struct PressWhileModal::Filter {};
 PressWhileModal::PressWhileModal(void (*)(QWindow&))

@@ -14,6 +14,11 @@ namespace x11 {
 // keeps it; putting the window back removes it, mapped or not.
 void setSkipTaskbar(QWidget& window, bool on);
 
+// Writes the window's WM_TRANSIENT_FOR again, naming its transient parent, so
+// that a window manager that dropped the relation while the parent was withdrawn
+// takes it up again (and stacks the window above its parent).
+void renewTransientFor(QWindow& window);
+
 // While one lives, a mouse press on a window of the program that the open modal
 // window blocks (the bar, the tray icon: they take no input meanwhile) calls
 // bringBack with the modal window, so that the user can find and answer it.

@@ -171,7 +171,11 @@ xdotool key Escape
 wait_gone "$PICK" "the file dialog"
 pass "the file dialog lies above the bar, out of the taskbar"
 
-# --- Hidden with the hide button and back from the tray, still on top and out of the taskbar.
+# --- Hidden with the hide button and back from the tray, still on top and out of
+# the taskbar; a dialog left open still lies above it.
+main_menu n
+COUNT=$(wait_titled 'ｱｲｺﾝ数変更')
+wait_wm_state "$COUNT" Normal
 xdotool mousemove --sync --window "$BAR_WIN" 29 46 click 1
 wait_map_state "$BAR_WIN" IsUnMapped
 click_middle "$TRAY_WIN" 1
@@ -180,7 +184,14 @@ wait_wm_state "$BAR_WIN" Normal
 wait_frame_place "$BAR_WIN" "200 100"
 has_net_wm_state "$BAR_WIN" SKIP_TASKBAR || fail "the bar came back with a taskbar entry"
 has_net_wm_state "$BAR_WIN" ABOVE || fail "the bar came back not kept on top"
-pass "hidden and brought back through the tray, in place"
+# Raising the bar raises what belongs to it above it.
+xdotool windowraise "$BAR_WIN"
+sleep 0.3
+for _ in $(seq 50); do stacked_above "$COUNT" "$BAR_WIN" && break; sleep 0.1; done
+check_owned "$COUNT" "the icon-count dialog left open while the bar was hidden"
+wm_close "$COUNT"
+wait_gone "$COUNT" "the icon-count dialog"
+pass "hidden and brought back through the tray, in place, below the dialog left open"
 
 # --- Moved, saved at the exit, placed there again at the next start, with no drift.
 for place in "340 260" "12 500" "700 30"; do
