@@ -55,7 +55,8 @@ void tst_icons::madeIcons_data()
 void tst_icons::madeIcons()
 {
     QFETCH(int, size);
-    const QImage icon = QImage(QStringLiteral(ICON_DIR "/kestavor40-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon =
+        QImage(QStringLiteral(ICON_DIR "/kestavor40-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(icon.size(), QSize(size, size));
     const IconPlan plan = PlanIcon(size, {16, 32});
     const QImage art = QImage(QString::fromUtf8(plan.art == 16 ? ART16 : ART32)).convertToFormat(QImage::Format_ARGB32);
