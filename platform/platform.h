@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filekind.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -11,6 +13,12 @@
 class QIcon;
 class QMenu;
 class QWidget;
+
+struct FileFacts {
+    FileKind kind = FileKind::Other;
+    // The icon the file names: a theme icon name or an absolute image path; "" for none.
+    QString icon;
+};
 
 // Everything the windows need of the toolkit and the system, in one place.
 // The program passes a QtPlatform; tests pass a FakePlatform that records the
@@ -36,6 +44,15 @@ public:
     virtual bool startDetached(const QString& path) = 0;
     // The first icon of the file, exactly sizePx square in device pixels; a null image for no icon.
     virtual QImage firstIcon(const QString& path, int sizePx) = 0;
+    // What the file at path is, from its type, permissions and at most its first bytes;
+    // never waits on a named pipe or a device.
+    virtual FileFacts fileFacts(const QString& path) = 0;
+    // The icon of the user's icon theme with this name (then hicolor's, then the
+    // shared pixmaps), or the image at this absolute path, exactly sizePx square
+    // in device pixels; a null image when there is none.
+    virtual QImage themeIcon(const QString& nameOrPath, int sizePx) = 0;
+    // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
+    virtual bool startDesktopEntry(const QString& path) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press
     // where the tray host draws menus itself.

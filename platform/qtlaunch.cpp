@@ -2,44 +2,22 @@
 
 #include "platform/logging.h"
 #include "platform/qtplatform.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // The first bytes of a regular file, for the "MZ" of a Windows or DOS program;
-// nullopt for anything else. Opening a named pipe to read would wait for a
-// writer on the bar's thread, so only a regular file is opened, without
-// blocking, and checked again once open in case it was replaced in between.
+// nullopt for anything else.
 std::optional<QByteArray> regularFileHead(const QFileInfo& file)
 {
     if (!file.isFile())
         return std::nullopt;
-    const int fd
-        = ::open(QFile::encodeName(file.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    std::optional<QByteArray> head;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char bytes[2] = {};
-        ssize_t got = 0;
-        do
-            got = ::pread(fd, bytes, sizeof bytes, 0);
-        while (got < 0 && errno == EINTR);
-        if (got >= 0)
-            head = QByteArray(bytes, int(got));
-    }
-    ::close(fd);
-    return head;
+    return readRegularFile(file.absoluteFilePath(), 2);
 }
 
 } // namespace

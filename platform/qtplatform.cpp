@@ -120,7 +120,6 @@ void QtPlatform::beep() { QApplication::beep(); }
 // The chosen action's handler runs inside exec, before it returns.
 void QtPlatform::popupMenu(QMenu& menu) { menu.exec(QCursor::pos()); }
 
-QImage QtPlatform::firstIcon(const QString& path, int sizePx) { return loadFirstIcon(path, sizePx); }
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {

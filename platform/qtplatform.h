@@ -19,6 +19,9 @@ public:
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
     bool startDetached(const QString& path) override;
     QImage firstIcon(const QString& path, int sizePx) override;
+    FileFacts fileFacts(const QString& path) override;
+    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    bool startDesktopEntry(const QString& path) override;
     void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;

@@ -33,7 +33,12 @@ void SlotStrip::showSlot(int k, const QString& path)
     if (!button || !backing)
         return;
 
-    switch (DisplayCase(path)) {
+    // Only a path the endings would show as a plain file is looked at: it may be a Linux program.
+    FileFacts facts;
+    if (NeedsFileKind(path))
+        facts = m_platform.fileFacts(path);
+    const SlotLook look = CaseOf(path, facts.kind).look;
+    switch (look) {
     case SlotLook::StockExecutable:
         showPicture(*button, *backing, Image3);
         return;
@@ -44,19 +49,30 @@ void SlotStrip::showSlot(int k, const QString& path)
         showPicture(*button, *backing, Image2);
         return;
     case SlotLook::FileIcon:
+    case SlotLook::ProgramIcon:
         break;
     }
 
     const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(slotAt(k)));
-    const QString iconSource = source.isEmpty() ? path : source;
 
     // Ask for the icon in device pixels, so that it stays sharp on a screen
     // with a device pixel ratio above 1.
     const auto* frame = qobject_cast<const QWidget*>(parent());
     const qreal dpr = frame ? frame->devicePixelRatioF() : button->devicePixelRatioF();
     const int sizePx = qRound(kIconSize * dpr);
-    // The platform gives the icon at exactly that size.
-    QImage icon = m_platform.firstIcon(iconSource, sizePx);
+    // The platform gives the icon at exactly that size. A Linux program without
+    // an icon source shows its own icon, or the picture of an executable that
+    // is not an EXE file when it has none.
+    QImage icon;
+    if (look == SlotLook::ProgramIcon && source.isEmpty()) {
+        icon = m_platform.themeIcon(facts.icon, sizePx);
+        if (icon.isNull()) {
+            showPicture(*button, *backing, Image3);
+            return;
+        }
+    } else {
+        icon = m_platform.firstIcon(source.isEmpty() ? path : source, sizePx);
+    }
 
     // A position only ever shows the slot now there: no icon leaves it grey
     // rather than with whatever was shown before.

@@ -37,11 +37,16 @@ void SlotStrip::runEntry(const QString& path)
 {
     if (path.isEmpty())
         return;
-    if (!IsStartable(path)) {
-        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
+    const FileKind kind = NeedsFileKind(path) ? m_platform.fileFacts(path).kind : FileKind::Other;
+    const StartWay way = CaseOf(path, kind).start;
+    if (way == StartWay::Refused) {
+        m_platform.messageBox(
+            QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
-    if (!m_platform.startDetached(path))
+    const bool started = way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path)
+                                                       : m_platform.startDetached(path);
+    if (!started)
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
             + PathAsText(path) + QLatin1Char('>'));
 }

@@ -70,6 +70,24 @@ SlotLook DisplayCase(QStringView path)
 
 bool IsStartable(QStringView path) { return endsAsOneOf(path, {u"exe", u"EXE", u"COM", u"com", u"bat", u"BAT"}); }
 
+bool NeedsFileKind(QStringView path) { return DisplayCase(path) == SlotLook::StockFile; }
+
+SlotCase CaseOf(QStringView path, FileKind kind)
+{
+    if (!NeedsFileKind(path))
+        return {DisplayCase(path), IsStartable(path) ? StartWay::Direct : StartWay::Refused};
+    const bool entryName = path.endsWith(u".desktop");
+    if (entryName && kind == FileKind::DesktopEntry)
+        return {SlotLook::ProgramIcon, StartWay::DesktopEntry};
+    // An entry removed since it was registered is a start that fails, as for a
+    // deleted EXE file, not a file of the wrong kind.
+    if (entryName && kind == FileKind::Missing)
+        return {SlotLook::StockFile, StartWay::DesktopEntry};
+    if (kind == FileKind::NativeProgram)
+        return {SlotLook::ProgramIcon, StartWay::Direct};
+    return {SlotLook::StockFile, StartWay::Refused};
+}
+
 std::optional<int> JumpOffset(int target, int max)
 {
     if (target <= 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filekind.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -28,11 +30,29 @@ enum class SlotLook {
     Empty,           // both pictures cleared
     StockFile,       // Image2: a file that is not executable
     FileIcon,        // the first icon of the icon source
+    ProgramIcon,     // a Linux program: the icon source's, else its own icon, else Image3
 };
 SlotLook DisplayCase(QStringView path);
 
 // True when the path's ending is one a slot may start.
 bool IsStartable(QStringView path);
+
+// True when the endings alone show the path as a plain file and refuse it, so
+// that what the file is decides; no other path needs the file looked at.
+bool NeedsFileKind(QStringView path);
+
+enum class StartWay {
+    Refused,      // the first message
+    Direct,       // the file itself, as a new process
+    DesktopEntry, // through the desktop entry's own rules
+};
+struct SlotCase {
+    SlotLook look;
+    StartWay start;
+};
+// How a slot's path is shown and started, given what the file is. The endings
+// decide first; a Linux program counts only where they would refuse the path.
+SlotCase CaseOf(QStringView path, FileKind kind);
 
 // The page offset a jump button sets for target slot t with the scroll bar's
 // maximum; nullopt when the bar has no such slot.

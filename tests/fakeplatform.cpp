@@ -69,6 +69,25 @@ QImage FakePlatform::firstIcon(const QString& path, int sizePx)
     return useIconReader ? loadFirstIcon(path, sizePx) : QImage();
 }
 
+FileFacts FakePlatform::fileFacts(const QString& path)
+{
+    calls << QStringLiteral("fileFacts ") + path;
+    return facts.value(path);
+}
+
+QImage FakePlatform::themeIcon(const QString& nameOrPath, int sizePx)
+{
+    calls << QStringLiteral("themeIcon ") + nameOrPath;
+    return themeIcons.contains(nameOrPath) ? fitIconSize(themeIcons.value(nameOrPath), sizePx) : QImage();
+}
+
+bool FakePlatform::startDesktopEntry(const QString& path)
+{
+    calls << QStringLiteral("startDesktopEntry ") + path;
+    startedEntries << path;
+    return entryStartResult(path);
+}
+
 void FakePlatform::trayAdd(const QString& tip, const QIcon&, QMenu* menu)
 {
     calls << QStringLiteral("trayAdd ") + tip;

@@ -33,6 +33,13 @@ public:
     // firstIcon answers: the icon reader unless an answer is set for the path.
     QMap<QString, QImage> icons;
     bool useIconReader = true;
+    // fileFacts answers by path; any other path is a plain file (FileKind::Other).
+    QMap<QString, FileFacts> facts;
+    // themeIcon answers by name or path; any other gives no icon.
+    QMap<QString, QImage> themeIcons;
+    // Answers of startDesktopEntry; by default every start succeeds.
+    std::function<bool(const QString&)> entryStartResult = [](const QString&) { return true; };
+    QStringList startedEntries;
 
     double tpp = 15;
     QSize screenTwips{12000, 9000};
@@ -70,6 +77,9 @@ public:
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
     bool startDetached(const QString& path) override;
     QImage firstIcon(const QString& path, int sizePx) override;
+    FileFacts fileFacts(const QString& path) override;
+    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    bool startDesktopEntry(const QString& path) override;
     void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;
