@@ -97,6 +97,32 @@ QImage loadImageFile(const QString& path, int sizePx)
     return fitIconSize(image.convertToFormat(QImage::Format_ARGB32), sizePx);
 }
 
+// Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
+// in the folders its desktop integration knows. Without one (no desktop
+// session, or a platform plugin that knows none) it would find nothing, so the
+// folders the icon theme rules name are added, and hicolor is the theme.
+bool findThemes()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    wanted << (dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome)
+            + QStringLiteral("/icons");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        wanted << dir + QStringLiteral("/icons");
+    for (const QString& path : std::as_const(wanted)) {
+        if (!paths.contains(path))
+            paths << path;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    return true;
+}
+
 } // namespace
 
 QImage QtPlatform::firstIcon(const QString& path, int sizePx)
@@ -148,7 +174,8 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
         return {};
     if (QDir::isAbsolutePath(nameOrPath))
         return loadImageFile(nameOrPath, sizePx);
-    // Qt looks the name up in the user's theme, the themes it inherits, then hicolor.
+    static const bool themesKnown = findThemes();
+    Q_UNUSED(themesKnown);
     const QIcon icon = QIcon::fromTheme(nameOrPath);
     if (!icon.isNull()) {
         const QPixmap pixmap = icon.pixmap(QSize(sizePx, sizePx), 1.0);

@@ -7,6 +7,8 @@
 
 Q_DECLARE_METATYPE(SlotLook)
 Q_DECLARE_METATYPE(TrayAction)
+Q_DECLARE_METATYPE(FileKind)
+Q_DECLARE_METATYPE(StartWay)
 
 namespace {
 
@@ -27,6 +29,8 @@ private slots:
     void displayCase();
     void startable_data();
     void startable();
+    void linuxPrograms_data();
+    void linuxPrograms();
     void jumpOffset_data();
     void jumpOffset();
     void storedMaximum_data();
@@ -166,6 +170,57 @@ void tst_rules::startable()
     QFETCH(QString, path);
     QFETCH(bool, startable);
     QCOMPARE(IsStartable(path), startable);
+}
+
+void tst_rules::linuxPrograms_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<SlotLook>("look");
+    QTest::addColumn<StartWay>("start");
+    const auto Other = FileKind::Other, Missing = FileKind::Missing, Native = FileKind::NativeProgram,
+               Entry = FileKind::DesktopEntry;
+    QTest::newRow("native program") << "/usr/bin/gimp" << Native << SlotLook::ProgramIcon << StartWay::Direct;
+    QTest::newRow("script with a Linux ending") << "/opt/run.sh" << Native << SlotLook::ProgramIcon << StartWay::Direct;
+    QTest::newRow("plain file") << "/usr/bin/gimp" << Other << SlotLook::StockFile << StartWay::Refused;
+    QTest::newRow("missing program") << "/usr/bin/gone" << Missing << SlotLook::StockFile << StartWay::Refused;
+    QTest::newRow("desktop entry") << "/usr/share/applications/gimp.desktop" << Entry << SlotLook::ProgramIcon
+                                   << StartWay::DesktopEntry;
+    QTest::newRow("invalid desktop entry") << "/tmp/link.desktop" << Other << SlotLook::StockFile << StartWay::Refused;
+    // Like a deleted EXE file: the start is tried and fails with the second message.
+    QTest::newRow("removed desktop entry") << "/tmp/gone.desktop" << Missing << SlotLook::StockFile
+                                           << StartWay::DesktopEntry;
+    QTest::newRow("executable named .desktop") << "/opt/x.desktop" << Native << SlotLook::ProgramIcon
+                                               << StartWay::Direct;
+    QTest::newRow("entry without the .desktop name") << "/tmp/entry" << Entry << SlotLook::StockFile
+                                                      << StartWay::Refused;
+    QTest::newRow("Desktop in another letter case") << "/tmp/a.Desktop" << Entry << SlotLook::StockFile
+                                                     << StartWay::Refused;
+    // The endings keep their own cases whatever the file is.
+    QTest::newRow("ELF named exe") << "/opt/tool.exe" << Native << SlotLook::FileIcon << StartWay::Direct;
+    QTest::newRow("ELF named bat") << "/opt/tool.bat" << Native << SlotLook::StockExecutable << StartWay::Direct;
+    QTest::newRow("ELF named pif") << "/opt/tool.pif" << Native << SlotLook::StockExecutable << StartWay::Refused;
+    QTest::newRow("ELF named PIF") << "/opt/TOOL.PIF" << Native << SlotLook::StockExecutable << StartWay::Refused;
+    QTest::newRow("missing EXE") << "C:\\GONE.EXE" << Missing << SlotLook::FileIcon << StartWay::Direct;
+    QTest::newRow("ELF named Exe") << "/opt/tool.Exe" << Native << SlotLook::ProgramIcon << StartWay::Direct;
+    QTest::newRow("empty slot") << "" << Missing << SlotLook::Empty << StartWay::Refused;
+}
+
+void tst_rules::linuxPrograms()
+{
+    QFETCH(QString, path);
+    QFETCH(FileKind, kind);
+    QFETCH(SlotLook, look);
+    QFETCH(StartWay, start);
+    const SlotCase c = CaseOf(path, kind);
+    QCOMPARE(c.look, look);
+    QCOMPARE(c.start, start);
+    // What the file is only matters where the endings alone show a plain file.
+    QCOMPARE(NeedsFileKind(path), DisplayCase(path) == SlotLook::StockFile);
+    if (!NeedsFileKind(path)) {
+        QCOMPARE(c.look, DisplayCase(path));
+        QCOMPARE(c.start == StartWay::Direct, IsStartable(path));
+    }
 }
 
 void tst_rules::jumpOffset_data()

@@ -1,0 +1,344 @@
+#include "platform/qtplatform.h"
+#include "slots/rules.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(FileKind)
+Q_DECLARE_METATYPE(SlotLook)
+
+namespace {
+
+// The theme icons the tests look up: one name at two sizes, in colours of their own.
+const QString kIconName = QStringLiteral("kestavor-test-app");
+const QRgb kColour32 = qRgb(12, 200, 34);
+const QRgb kColour64 = qRgb(220, 40, 90);
+
+bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+QByteArray entry(const QByteArray& lines)
+{
+    return "[Desktop Entry]\nName=Test\n" + lines;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lets go of anyone who waits in open() to read the named pipe, so that a test
+// which opens it fails instead of hanging; readerWaited() says whether it did.
+class PipeWatch final {
+public:
+    explicit PipeWatch(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~PipeWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+    bool readerWaited() const { return m_waited; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_waited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    const QByteArray m_path;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_waited = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class tst_programs : public QObject {
+    Q_OBJECT
+public:
+    explicit tst_programs(const QString& dataDir)
+        : m_dataDir(dataDir)
+    {
+    }
+
+private slots:
+    void whatTheFileIs_data();
+    void whatTheFileIs();
+    void namedPipeIsNeverRead_data();
+    void namedPipeIsNeverRead();
+    void themeIconAtTheSizeAsked_data();
+    void themeIconAtTheSizeAsked();
+    void imageFileAsIconSource_data();
+    void imageFileAsIconSource();
+    void desktopEntryStarts();
+    void desktopEntryFailures_data();
+    void desktopEntryFailures();
+
+private:
+    QString m_dataDir;
+    QtPlatform m_platform;
+};
+
+void tst_programs::whatTheFileIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // "<folder>" makes a folder, "<none>" nothing
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<SlotLook>("look");
+
+    QFile elfFile(QStringLiteral("/bin/true"));
+    QVERIFY(elfFile.open(QIODevice::ReadOnly));
+    const QByteArray elf = elfFile.read(4096);
+    const auto N = FileKind::NativeProgram, O = FileKind::Other, E = FileKind::DesktopEntry, M = FileKind::Missing;
+    const auto P = SlotLook::ProgramIcon, F = SlotLook::StockFile;
+
+    QTest::newRow("ELF, executable") << "true" << elf << 0700 << N << "true" << P;
+    QTest::newRow("ELF, not executable") << "true" << elf << 0600 << O << "" << F;
+    QTest::newRow("script, executable") << "run-me" << QByteArray("#!/bin/sh\nexit 0\n") << 0755 << N << "run-me" << P;
+    QTest::newRow("script, not executable") << "run-me" << QByteArray("#!/bin/sh\n") << 0644 << O << "" << F;
+    QTest::newRow("text, executable") << "notes" << QByteArray("just text\n") << 0700 << O << "" << F;
+    QTest::newRow("empty, executable") << "empty" << QByteArray() << 0700 << O << "" << F;
+    QTest::newRow("folder") << "tools" << QByteArray("<folder>") << 0700 << O << "" << F;
+    QTest::newRow("folder named .desktop") << "apps.desktop" << QByteArray("<folder>") << 0700 << O << "" << F;
+    QTest::newRow("missing") << "gone" << QByteArray("<none>") << 0 << M << "" << F;
+    QTest::newRow("document") << "README.TXT" << QByteArray("read me\n") << 0644 << O << "" << F;
+
+    QTest::newRow("desktop entry") << "app.desktop"
+                                   << entry("Type=Application\nExec=/bin/true\nIcon=" + kIconName.toUtf8() + "\n")
+                                   << 0644 << E << kIconName << P;
+    QTest::newRow("entry with an image path") << "app.desktop"
+                                              << entry("Type=Application\nExec=/bin/true\nIcon=/opt/icons/app.png\n")
+                                              << 0644 << E << "/opt/icons/app.png" << P;
+    QTest::newRow("entry naming a missing icon")
+        << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=no-such-icon-anywhere\n") << 0644 << E
+        << "no-such-icon-anywhere" << P;
+    QTest::newRow("entry without icon") << "app.desktop" << entry("Type=Application\nExec=/bin/true\n") << 0644 << E
+                                        << "" << P;
+    QTest::newRow("Hidden=true") << "app.desktop" << entry("Type=Application\nExec=/bin/true\nHidden=true\n")
+                                 << 0644 << O << "" << F;
+    QTest::newRow("Type=Link") << "link.desktop" << entry("Type=Link\nURL=https://example.org/\n") << 0644 << O << ""
+                               << F;
+    QTest::newRow("TryExec names no program")
+        << "app.desktop" << entry("Type=Application\nTryExec=/nonexistent/prog\nExec=/nonexistent/prog\n") << 0644
+        << O << "" << F;
+    QTest::newRow("malformed") << "bad.desktop" << QByteArray("this is not\x01 a key file\n[[[\n") << 0644 << O << ""
+                               << F;
+    QTest::newRow("no Desktop Entry group") << "bad.desktop" << QByteArray("[Other]\nType=Application\n") << 0644 << O
+                                            << "" << F;
+    QTest::newRow("entry without the .desktop name") << "app.entry" << entry("Type=Application\nExec=/bin/true\n")
+                                                     << 0644 << O << "" << F;
+    QTest::newRow("missing entry") << "gone.desktop" << QByteArray("<none>") << 0 << M << "" << F;
+    // The endings keep their own cases: an ELF file named .exe is an EXE file.
+    QTest::newRow("ELF named exe") << "tool.exe" << elf << 0700 << N << "tool.exe" << SlotLook::FileIcon;
+    QTest::newRow("ELF named pif") << "tool.pif" << elf << 0700 << N << "tool.pif" << SlotLook::StockExecutable;
+}
+
+void tst_programs::whatTheFileIs()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, mode);
+    QFETCH(FileKind, kind);
+    QFETCH(QString, icon);
+    QFETCH(SlotLook, look);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (bytes == "<folder>")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (bytes != "<none>")
+        QVERIFY(writeFile(path, bytes, mode_t(mode)));
+
+    const FileFacts facts = m_platform.fileFacts(path);
+    QCOMPARE(facts.kind, kind);
+    QCOMPARE(facts.icon, icon);
+    QCOMPARE(CaseOf(path, facts.kind).look, look);
+}
+
+void tst_programs::namedPipeIsNeverRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("program") << "pipe";
+    QTest::newRow("desktop entry") << "pipe.desktop";
+}
+
+void tst_programs::namedPipeIsNeverRead()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0700), 0);
+    PipeWatch watch(path);
+
+    QCOMPARE(m_platform.fileFacts(path).kind, FileKind::Other);
+    QVERIFY(!m_platform.startDesktopEntry(path));
+    QVERIFY(m_platform.themeIcon(path, 32).isNull());
+    QVERIFY(!watch.readerWaited());
+}
+
+void tst_programs::themeIconAtTheSizeAsked_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("32 pixels") << 32 << kColour32;
+    // A screen at twice the density asks for 64 pixels and gets the sharp picture.
+    QTest::newRow("64 pixels") << 64 << kColour64;
+    // No 48-pixel picture: the nearest is scaled to exactly the size asked for.
+    QTest::newRow("48 pixels") << 48 << kColour64;
+}
+
+void tst_programs::themeIconAtTheSizeAsked()
+{
+    QFETCH(int, size);
+    QFETCH(QRgb, colour);
+    const QImage icon = m_platform.themeIcon(kIconName, size);
+    QCOMPARE(icon.size(), QSize(size, size));
+    QCOMPARE(icon.pixel(size / 2, size / 2), colour);
+    QVERIFY(m_platform.themeIcon(QStringLiteral("no-such-icon-anywhere"), size).isNull());
+    QVERIFY(m_platform.themeIcon(QString(), size).isNull());
+}
+
+void tst_programs::imageFileAsIconSource_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << "pic.png" << QByteArray("PNG");
+    QTest::newRow("xpm") << "pic.xpm" << QByteArray("XPM");
+    QTest::newRow("not an image") << "pic.png" << QByteArray();
+}
+
+// An absolute Icon of an entry, and an icon source chosen in the icon picker.
+void tst_programs::imageFileAsIconSource()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    if (format.isEmpty()) {
+        QVERIFY(writeFile(path, "not a picture", 0644));
+    } else {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(kColour32);
+        QVERIFY(picture.save(path, format.constData()));
+    }
+    for (const QImage& icon : {m_platform.themeIcon(path, 32), m_platform.firstIcon(path, 32)}) {
+        QCOMPARE(icon.isNull(), format.isEmpty());
+        if (!icon.isNull()) {
+            QCOMPARE(icon.size(), QSize(32, 32));
+            QCOMPARE(icon.pixel(5, 27), kColour32);
+        }
+    }
+}
+
+// GIO runs Exec without a shell: field codes go, quoted arguments stay whole,
+// and Path is the working folder.
+void tst_programs::desktopEntryStarts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("my prog"));
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    QVERIFY(writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$@\" > '" + QFile::encodeName(marker) + "'\n",
+                      0700));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
+    const QString work = QFileInfo(dir.filePath(QStringLiteral("work"))).canonicalFilePath();
+    const QString path = dir.filePath(QStringLiteral("app.desktop"));
+    QVERIFY(writeFile(path,
+                      entry("Type=Application\nExec=\"" + QFile::encodeName(script) + "\" %U \"a;touch injected\"\nPath="
+                            + QFile::encodeName(work) + "\n"),
+                      0644));
+
+    QVERIFY(m_platform.startDesktopEntry(path));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(marker).count('\n'), 3, 10000);
+    QCOMPARE(readAll(marker), work.toUtf8() + "\n1\na;touch injected\n");
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("injected"))));
+    QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("injected"))));
+}
+
+void tst_programs::desktopEntryFailures_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // "<none>": no file at all
+    QTest::newRow("entry gone") << QByteArray("<none>");
+    QTest::newRow("program missing") << entry("Type=Application\nExec=/nonexistent/kestavor-test-prog\n");
+    QTest::newRow("no Exec") << entry("Type=Application\n");
+    QTest::newRow("Type=Link") << entry("Type=Link\nURL=file:///\n");
+    QTest::newRow("hidden") << entry("Type=Application\nExec=/bin/true\nHidden=true\n");
+    QTest::newRow("malformed") << QByteArray("[Desktop Entry\nExec=/bin/true\n");
+}
+
+void tst_programs::desktopEntryFailures()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("app.desktop"));
+    if (bytes != "<none>")
+        QVERIFY(writeFile(path, bytes, 0644));
+    QVERIFY(!m_platform.startDesktopEntry(path));
+}
+
+int main(int argc, char** argv)
+{
+    // A theme of the test's own, found the way the desktop finds themes: under
+    // XDG_DATA_DIRS, which Qt reads when it first looks for an icon.
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    const QString hicolor = data.filePath(QStringLiteral("icons/hicolor"));
+    for (const auto& [size, colour] : {std::pair{32, kColour32}, std::pair{64, kColour64}}) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(hicolor).arg(size);
+        QDir().mkpath(folder);
+        QImage picture(size, size, QImage::Format_RGB32);
+        picture.fill(colour);
+        picture.save(QStringLiteral("%1/%2.png").arg(folder, kIconName), "PNG");
+    }
+    QFile index(hicolor + QStringLiteral("/index.theme"));
+    if (!index.open(QIODevice::WriteOnly))
+        return 1;
+    index.write("[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,64x64/apps\n\n"
+                "[32x32/apps]\nSize=32\nContext=Applications\nType=Threshold\n\n"
+                "[64x64/apps]\nSize=64\nContext=Applications\nType=Threshold\n");
+    index.close();
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath(QStringLiteral("home"))));
+    QApplication app(argc, argv);
+    tst_programs test(data.path());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programs.moc"
