@@ -68,6 +68,7 @@ struct Strip : testsupport::StripFixture {
 
 enum class Shown { Grey, Image2, Image3, Icon };
 Q_DECLARE_METATYPE(Shown)
+Q_DECLARE_METATYPE(FileKind)
 
 // Checks that both pictures of the position show the same thing, and what.
 static bool shows(SlotStrip& strip, int k, Shown expected, const QColor& icon = kGreen)
@@ -111,6 +112,8 @@ class tst_display : public QObject {
 private slots:
     void caseTable_data();
     void caseTable();
+    void linuxPrograms_data();
+    void linuxPrograms();
     void iconKeyFollowsThePageOffset();
     void icoIconSource();
     void sourceWithoutIconClearsThePosition();
@@ -165,11 +168,77 @@ void tst_display::caseTable()
     s.show(3, path);
     QVERIFY(shows(*s.strip, 3, expected));
     QCOMPARE(s.strip->CurrentPath, path);
-    // Only an EXE reads its icon source and extracts an icon.
+    // Only an EXE reads its icon source and extracts an icon; only a path shown
+    // as a plain file is looked at, and the fake calls it a plain file.
     QCOMPARE(s.extracted(), expected == Shown::Icon);
+    QCOMPARE(s.platform.calls.filter(QStringLiteral("fileFacts")).size(), expected == Shown::Image2 ? 1 : 0);
     // The other positions are left alone.
     for (int k : {1, 2, 4, 5})
         QVERIFY(shows(*s.strip, k, Shown::Grey));
+}
+
+void tst_display::linuxPrograms_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QString>("icon");    // the icon the file names
+    QTest::addColumn<bool>("themeHasIt"); // the theme has that icon
+    QTest::addColumn<QString>("source");  // the slot's icon source: "", "picture" or "empty" (gives no icon)
+    QTest::addColumn<Shown>("expected");
+    QTest::addColumn<QColor>("colour");
+    const auto E = FileKind::DesktopEntry, N = FileKind::NativeProgram;
+    QTest::newRow("entry with its icon") << "app.desktop" << E << "gimp" << true << "" << Shown::Icon << kGreen;
+    QTest::newRow("entry with an image path") << "app.desktop" << E << "/opt/app.png" << true << "" << Shown::Icon
+                                              << kGreen;
+    QTest::newRow("entry whose icon is not found") << "app.desktop" << E << "gimp" << false << "" << Shown::Image3
+                                                   << kGreen;
+    QTest::newRow("entry naming no icon") << "app.desktop" << E << "" << false << "" << Shown::Image3 << kGreen;
+    QTest::newRow("entry with an icon source") << "app.desktop" << E << "gimp" << true << "picture" << Shown::Icon
+                                               << kIcoColour;
+    QTest::newRow("entry with a source without icon") << "app.desktop" << E << "gimp" << true << "empty"
+                                                      << Shown::Grey << kGreen;
+    QTest::newRow("program with a theme icon") << "gimp" << N << "gimp" << true << "" << Shown::Icon << kGreen;
+    QTest::newRow("program without theme icon") << "gimp" << N << "gimp" << false << "" << Shown::Image3 << kGreen;
+    QTest::newRow("program with an icon source") << "gimp" << N << "gimp" << true << "picture" << Shown::Icon
+                                                 << kIcoColour;
+    QTest::newRow("invalid entry") << "app.desktop" << FileKind::Other << "" << false << "picture" << Shown::Image2
+                                   << kGreen;
+    QTest::newRow("missing entry") << "app.desktop" << FileKind::Missing << "" << false << "" << Shown::Image2
+                                   << kGreen;
+    QTest::newRow("plain file") << "gimp" << FileKind::Other << "" << false << "" << Shown::Image2 << kGreen;
+}
+
+void tst_display::linuxPrograms()
+{
+    QFETCH(QString, name);
+    QFETCH(FileKind, kind);
+    QFETCH(QString, icon);
+    QFETCH(bool, themeHasIt);
+    QFETCH(QString, source);
+    QFETCH(Shown, expected);
+    QFETCH(QColor, colour);
+    Strip s;
+    const QString path = s.file(name);
+    s.platform.facts.insert(path, FileFacts{kind, icon});
+    if (themeHasIt)
+        s.platform.themeIcons.insert(icon, solid(kGreen, QSize(48, 48)));
+    if (source == u"picture")
+        s.set(IconKey(4), s.file(QStringLiteral("source.ico"), icoBytes(kIcoColour)));
+    else if (source == u"empty")
+        s.set(IconKey(4), s.file(QStringLiteral("empty.ico")));
+    s.show(4, s.file(QStringLiteral("before.exe")));
+    s.platform.icons.insert(s.dir.filePath(QStringLiteral("before.exe")), solid(Qt::cyan));
+    s.show(4, s.dir.filePath(QStringLiteral("before.exe")));
+    s.platform.calls.clear();
+
+    s.show(4, path);
+    QVERIFY(shows(*s.strip, 4, expected, colour));
+    // One look at what the file is; the icon source is asked for its icon when set,
+    // else the theme, and the file itself never.
+    QCOMPARE(s.platform.calls.filter(QStringLiteral("fileFacts")), QStringList{QStringLiteral("fileFacts ") + path});
+    QVERIFY(!s.platform.calls.contains(QStringLiteral("firstIcon ") + path));
+    const bool program = kind == FileKind::NativeProgram || kind == FileKind::DesktopEntry;
+    QCOMPARE(s.platform.calls.filter(QStringLiteral("themeIcon")).size(), program && source.isEmpty() ? 1 : 0);
 }
 
 void tst_display::iconKeyFollowsThePageOffset()

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <memory>
 
+Q_DECLARE_METATYPE(FileKind)
+
 namespace {
 
 const QString kNotExecutable = QStringLiteral("実行可能ファイルではありません<");
@@ -56,6 +58,8 @@ private slots:
     void releaseShowsButton();
     void pressOnThePicture_data();
     void pressOnThePicture();
+    void linuxPrograms_data();
+    void linuxPrograms();
 
 private:
     void registerSlot(int n, const QString& path)
@@ -377,3 +381,73 @@ void tst_launch::pressOnThePicture()
 
 QTEST_MAIN(tst_launch)
 #include "tst_launch.moc"
+
+void tst_launch::linuxPrograms_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("message"); // "" for none
+    const QString entry = QStringLiteral("/usr/share/applications/gimp.desktop");
+    const QString program = QStringLiteral("/usr/bin/gimp");
+    QTest::newRow("desktop entry") << entry << FileKind::DesktopEntry << true
+                                   << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry} << "";
+    QTest::newRow("desktop entry that fails")
+        << entry << FileKind::DesktopEntry << false
+        << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry, "messageBox " + kBadEntry + entry + ">"}
+        << kBadEntry;
+    QTest::newRow("removed desktop entry")
+        << entry << FileKind::Missing << false
+        << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry, "messageBox " + kBadEntry + entry + ">"}
+        << kBadEntry;
+    QTest::newRow("invalid desktop entry") << entry << FileKind::Other << true
+                                           << QStringList{"fileFacts " + entry, "messageBox " + kNotExecutable + entry + ">"}
+                                           << kNotExecutable;
+    QTest::newRow("native program") << program << FileKind::NativeProgram << true
+                                    << QStringList{"fileFacts " + program, "startDetached " + program} << "";
+    QTest::newRow("native program that fails")
+        << program << FileKind::NativeProgram << false
+        << QStringList{"fileFacts " + program, "startDetached " + program, "messageBox " + kBadEntry + program + ">"}
+        << kBadEntry;
+    QTest::newRow("missing program") << program << FileKind::Missing << true
+                                     << QStringList{"fileFacts " + program, "messageBox " + kNotExecutable + program + ">"}
+                                     << kNotExecutable;
+    QTest::newRow("document") << "/home/u/notes.txt" << FileKind::Other << true
+                              << QStringList{"fileFacts /home/u/notes.txt",
+                                             "messageBox " + kNotExecutable + "/home/u/notes.txt>"}
+                              << kNotExecutable;
+    // The endings decide before the file is looked at.
+    QTest::newRow("EXE") << "/opt/tool.exe" << FileKind::NativeProgram << true
+                         << QStringList{"startDetached /opt/tool.exe"} << "";
+    QTest::newRow("pif") << "/opt/tool.pif" << FileKind::NativeProgram << true
+                         << QStringList{"messageBox " + kNotExecutable + "/opt/tool.pif>"} << kNotExecutable;
+}
+
+void tst_launch::linuxPrograms()
+{
+    QFETCH(QString, path);
+    QFETCH(FileKind, kind);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, message);
+    registerSlot(3, path);
+    m_platform->facts.insert(path, FileFacts{kind, QString()});
+    bool hiddenWhileStarting = false;
+    const auto seeButton = [&](const QString&) {
+        hiddenWhileStarting = !m_strip->buttonPicture(3)->isVisible();
+        return succeeds;
+    };
+    m_platform->startResult = seeButton;
+    m_platform->entryStartResult = seeButton;
+
+    m_strip->SlotButton_MouseDown(3, 1);
+
+    QCOMPARE(m_platform->calls, calls);
+    QCOMPARE(m_platform->messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY(m_platform->messages.first().startsWith(message));
+    if (m_platform->calls.size() > 1 && !m_platform->calls.at(1).startsWith(QStringLiteral("messageBox")))
+        QVERIFY(hiddenWhileStarting);
+    QVERIFY(m_strip->buttonPicture(3)->isVisible());
+}
