@@ -10,8 +10,12 @@
 
 namespace {
 
-const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
-const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+// The first entry of each is the one selected; the others let a Linux program,
+// or a picture as an icon source, be picked at all.
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk"
+                                              "|アプリケーション (*.desktop)|*.desktop|すべてのファイル (*)|*");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;*.xpm;*.ico|*.png;*.svg;*.xpm;*.ico"
+                                           "|すべてのファイル (*)|*");
 
 // A path as the text of a menu line: shown as text, which also keeps a tab from
 // opening QAction's shortcut column, and "&" doubled, as QAction reads it as the

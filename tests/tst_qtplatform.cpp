@@ -41,8 +41,10 @@
 
 namespace {
 
-const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
-const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk"
+                                              "|アプリケーション (*.desktop)|*.desktop|すべてのファイル (*)|*");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;*.xpm;*.ico|*.png;*.svg;*.xpm;*.ico"
+                                           "|すべてのファイル (*)|*");
 
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable)
 {
@@ -233,8 +235,11 @@ void tst_qtplatform::nameFilter_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
     QTest::newRow("program picker") << kProgramFilter
-                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.exe *.com *.bat *.pif *.lnk)";
-    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico (*.exe *.ico)";
+                                    << "*.exe,*.com,*.bat,*.pif,*.lnk (*.exe *.com *.bat *.pif *.lnk)"
+                                       ";;アプリケーション (*.desktop) (*.desktop);;すべてのファイル (*) (*)";
+    QTest::newRow("icon picker") << kIconFilter
+                                 << "*.exe,*.ico (*.exe *.ico);;*.png;*.svg;*.xpm;*.ico (*.png *.svg *.xpm *.ico)"
+                                    ";;すべてのファイル (*) (*)";
     QTest::newRow("two entries") << "Programs|*.exe|All|*.*"
                                  << "Programs (*.exe);;All (*.*)";
     QTest::newRow("empty") << "" << "";
@@ -250,18 +255,21 @@ void tst_qtplatform::nameFilter()
 void tst_qtplatform::fileDialogListsEveryLetterCase_data()
 {
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("descriptions"); // the first is selected
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("program picker") << kProgramFilter << "*.exe,*.com,*.bat,*.pif,*.lnk"
-                                    << QStringList{"a.exe", "GO.Bat", "setup.Exe", "sub", "TOOL.EXE"};
-    QTest::newRow("icon picker") << kIconFilter << "*.exe,*.ico"
+    QTest::newRow("program picker")
+        << kProgramFilter
+        << QStringList{"*.exe,*.com,*.bat,*.pif,*.lnk", "アプリケーション (*.desktop)", "すべてのファイル (*)"}
+        << QStringList{"a.exe", "GO.Bat", "setup.Exe", "sub", "TOOL.EXE"};
+    QTest::newRow("icon picker") << kIconFilter
+                                 << QStringList{"*.exe,*.ico", "*.png;*.svg;*.xpm;*.ico", "すべてのファイル (*)"}
                                  << QStringList{"a.exe", "pic.ICO", "setup.Exe", "sub", "TOOL.EXE"};
 }
 
 void tst_qtplatform::fileDialogListsEveryLetterCase()
 {
     QFETCH(QString, filter);
-    QFETCH(QString, description);
+    QFETCH(QStringList, descriptions);
     QFETCH(QStringList, listed);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -279,8 +287,11 @@ void tst_qtplatform::fileDialogListsEveryLetterCase()
     auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
     QVERIFY(fileName && types && list);
     QCOMPARE(fileName->text(), QStringLiteral("TOOL.EXE"));
-    QCOMPARE(types->count(), 1);
-    QCOMPARE(types->currentText(), description);
+    QStringList entries;
+    for (int i = 0; i < types->count(); ++i)
+        entries << types->itemText(i);
+    QCOMPARE(entries, descriptions);
+    QCOMPARE(types->currentIndex(), 0);
 
     dialog->show();
     const auto shown = [&] {

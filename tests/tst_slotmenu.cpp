@@ -17,8 +17,10 @@
 
 namespace {
 
-const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk");
-const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico");
+const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk"
+                                              "|アプリケーション (*.desktop)|*.desktop|すべてのファイル (*)|*");
+const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;*.xpm;*.ico|*.png;*.svg;*.xpm;*.ico"
+                                           "|すべてのファイル (*)|*");
 const QString kCancel = QStringLiteral("<cancel>");
 
 const QString kSeven = QStringLiteral("/apps/seven.exe");
