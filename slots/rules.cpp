@@ -88,6 +88,17 @@ SlotCase CaseOf(QStringView path, FileKind kind)
     return {SlotLook::StockFile, StartWay::Refused};
 }
 
+QString DroppedFile(const QList<QUrl>& urls)
+{
+    if (urls.size() != 1)
+        return {};
+    const QUrl& url = urls.first();
+    if (!url.isValid() || url.scheme() != u"file" || !(url.host().isEmpty() || url.host() == u"localhost"))
+        return {};
+    const QString path = url.toLocalFile();
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
+}
+
 std::optional<int> JumpOffset(int target, int max)
 {
     if (target <= 1)

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 #include <optional>
 
 // The bar shows this many slots at a time, at display positions 1 to kDisplayPositions.
@@ -53,6 +54,10 @@ struct SlotCase {
 // How a slot's path is shown and started, given what the file is. The endings
 // decide first; a Linux program counts only where they would refuse the path.
 SlotCase CaseOf(QStringView path, FileKind kind);
+
+// The file a drop names: the path of the one local file: URL it carries; ""
+// for several URLs, none, or a URL of another scheme or host.
+QString DroppedFile(const QList<QUrl>& urls);
 
 // The page offset a jump button sets for target slot t with the scroll bar's
 // maximum; nullopt when the bar has no such slot.

@@ -60,10 +60,15 @@ bool SlotStrip::removeIfSet(const QString& app, const QString& key)
 void SlotStrip::menu_EDITER_Click()
 {
     PickProgramFile();
-    const int n = slotAt(CurrentPosition);
     // A cancel leaves the slot, its icon source and its pictures as they were.
     if (CurrentPath.isEmpty())
         return;
+    registerProgram();
+}
+
+void SlotStrip::registerProgram()
+{
+    const int n = slotAt(CurrentPosition);
     if (!removeIfSet(kAppName, IconKey(n)))
         return;
     if (!m_store.StoreSetting(kAppNameUpper, kSection, SlotKey(n), CurrentPath))

@@ -93,6 +93,9 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
         connect(button, &PictureBox::mouseDown, this,
                 [this, k](int mouseButton, int, float, float) { SlotButton_MouseDown(k + 1, mouseButton); });
         connect(button, &PictureBox::mouseUp, this, [this, k](int, int, float, float) { SlotButton_MouseUp(k + 1); });
+        // A file dropped on the button registers there (slots/slotdrop.cpp).
+        button->setAcceptDrops(true);
+        button->installEventFilter(this);
     }
     Picture1 = m_buttons[0];
     Picture2 = m_backings[0];

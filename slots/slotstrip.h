@@ -65,6 +65,8 @@ public:
     void menu_change_Click();
     void menu_iconback_Click();
     void menu_ERASE_Click();
+    // A file dropped on the button picture of display position k.
+    void SlotButton_Drop(int k, const QString& path);
 
     // The slot procedures' shared variables: the display position and slot
     // being drawn, the path of that slot, and the last icon file picked.
@@ -72,6 +74,10 @@ public:
     int CurrentSlot = 0;
     QString CurrentPath;
     QString PickedIconPath;
+
+protected:
+    // Drags over the button pictures: only one local file may be dropped.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createPositions(QWidget& frame1, double tpp);
@@ -88,6 +94,8 @@ private:
     // Clears the button picture, then the backing picture, of display position k.
     void clearPosition(int k);
     void jumpTo(int target);
+    // Registers CurrentPath in the slot at CurrentPosition, as a confirmed pick does.
+    void registerProgram();
     // The right press on display position k: the slot context menu.
     void openSlotMenu(int k);
     // The slot shown at display position k now.

@@ -1,0 +1,63 @@
+#include "slots/slotstrip.h"
+
+#include "platform/picturebox.h"
+#include "slots/rules.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+QString droppedFile(const QDropEvent& event)
+{
+    const QMimeData* data = event.mimeData();
+    return data && data->hasUrls() ? DroppedFile(data->urls()) : QString();
+}
+
+// The file stays where it is: the drop takes a link or a copy of the name,
+// never a move, which would have a file manager delete the source.
+bool takeWithoutMove(QDropEvent& event)
+{
+    if (event.possibleActions() & Qt::LinkAction)
+        event.setDropAction(Qt::LinkAction);
+    else if (event.possibleActions() & Qt::CopyAction)
+        event.setDropAction(Qt::CopyAction);
+    else
+        return false;
+    event.accept();
+    return true;
+}
+
+} // namespace
+
+bool SlotStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    const auto button = std::find(m_buttons.begin(), m_buttons.end(), watched);
+    if (button == m_buttons.end())
+        return QObject::eventFilter(watched, event);
+
+    auto& drop = static_cast<QDropEvent&>(*event);
+    const QString path = droppedFile(drop);
+    if (path.isEmpty() || !takeWithoutMove(drop)) {
+        drop.ignore();
+        return true;
+    }
+    if (type == QEvent::Drop)
+        SlotButton_Drop(int(button - m_buttons.begin()) + 1, path);
+    return true;
+}
+
+void SlotStrip::SlotButton_Drop(int k, const QString& path)
+{
+    if (!buttonPicture(k) || path.isEmpty())
+        return;
+    CurrentPosition = k;
+    CurrentPath = path;
+    registerProgram();
+}
