@@ -7,9 +7,13 @@
 //          padded with a sparse tail);
 //   small  the same executables without the padding;
 //   stock  files that are not executable, drawn from the stock picture (no
-//          file is read: the cost of a page change apart from the icons).
+//          file is read: the cost of a page change apart from the icons);
+//   entries  five desktop entries, checked through GIO, whose icons come from
+//          an icon theme (hicolor under XDG_DATA_DIRS, 32 and 48 pixels);
+//   native   five executable scripts whose icons the theme has by their names.
 // Each is measured without and with the repaint of the bar's controls.
-// Prints the medians and the ratios big / small and big / stock; a page change
+// Prints the medians and the ratios big / small, big / stock, and entries and
+// native against small (five EXE slots); a page change
 // should take well under a frame (16 ms), and the size of the files should not
 // matter. Runs on the offscreen Qt platform.
 
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -45,12 +50,12 @@ namespace {
 constexpr qint64 kPaddedSize = 200ll * 1024 * 1024;
 
 // The page offsets each kind toggles between: slots 1-5 and 6-10 are big,
-// 11-20 small, 21-30 stock.
+// 11-20 small, 21-30 stock, 31-40 entries, 41-50 native.
 struct Kind {
     const char* name;
     int firstOffset;
 };
-constexpr Kind kKinds[] = {{"big", 0}, {"small", 10}, {"stock", 20}};
+constexpr Kind kKinds[] = {{"big", 0}, {"small", 10}, {"stock", 20}, {"entries", 30}, {"native", 40}};
 
 void putLe16(QByteArray& out, quint16 v)
 {
@@ -139,6 +144,11 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeFileIn(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    return QDir().mkpath(folder) && writeFile(folder + QLatin1Char('/') + name, bytes);
 }
 
 // Runs a tool in the folder; the error text, or nothing when it worked.
@@ -254,6 +264,49 @@ Fixture& fixture()
         }
     }
 
+    // A theme of the run's own, as a package installs icons.
+    const QString hicolor = dir + QStringLiteral("/data/icons/hicolor");
+    if (!writeFileIn(hicolor, QStringLiteral("index.theme"),
+                     "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps,48x48/apps\n\n"
+                     "[32x32/apps]\nSize=32\nType=Threshold\n\n[48x48/apps]\nSize=48\nType=Threshold\n")) {
+        f.error = "cannot write the icon theme";
+        return f;
+    }
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(dir + QStringLiteral("/data")) + ":/usr/share");
+    for (int page = 0; page < 2; ++page) {
+        for (int i = 1; i <= kDisplayPositions; ++i) {
+            const int entrySlot = kKinds[3].firstOffset + page * kDisplayPositions + i;
+            const int nativeSlot = kKinds[4].firstOffset + page * kDisplayPositions + i;
+            const QString entryIcon = QStringLiteral("kestavor-bench-app%1").arg(entrySlot);
+            const QString tool = QStringLiteral("kestavor-bench-tool%1").arg(nativeSlot);
+            for (const QString& name : {entryIcon, tool}) {
+                for (int size : {32, 48}) {
+                    QByteArray png;
+                    QBuffer buffer(&png);
+                    buffer.open(QIODevice::WriteOnly);
+                    iconPicture(size).save(&buffer, "PNG");
+                    if (!writeFileIn(hicolor + QStringLiteral("/%1x%1/apps").arg(size), name + QStringLiteral(".png"), png)) {
+                        f.error = "cannot write the theme icons";
+                        return f;
+                    }
+                }
+            }
+            const QString entry = dir + QStringLiteral("/app%1.desktop").arg(entrySlot);
+            const QString script = dir + QStringLiteral("/") + tool;
+            if (!writeFile(entry, "[Desktop Entry]\nType=Application\nName=Bench\nExec=/bin/true %U\nIcon="
+                                      + entryIcon.toUtf8() + "\n")
+                || !writeFile(script, "#!/bin/sh\nexit 0\n")
+                || !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+                f.error = "cannot write the desktop entries and scripts";
+                return f;
+            }
+            special[SlotKey(entrySlot)] = entry;
+            special[IconKey(entrySlot)] = QString();
+            special[SlotKey(nativeSlot)] = script;
+            special[IconKey(nativeSlot)] = QString();
+        }
+    }
+
     const QString path = dir + QStringLiteral("/kestavor40/settings.sqlite3");
     { SettingsStore create(f.platform, path); }
     if (!fillStore(path, special)) {
@@ -270,9 +323,17 @@ Fixture& fixture()
         f.error = "the icon reader gives no icon for the test executable";
         return f;
     }
+    const QString entry = dir + QStringLiteral("/app%1.desktop").arg(kKinds[3].firstOffset + 1);
+    const FileFacts facts = f.platform.fileFacts(entry);
+    if (facts.kind != FileKind::DesktopEntry || f.platform.themeIcon(facts.icon, 32).isNull()) {
+        f.error = "the desktop entries or their theme icons are not found";
+        return f;
+    }
 
     f.strip = testsupport::makeStrip(f.frame, *f.store, f.platform, QSize(208, 62),
                                      QImage(QStringLiteral(":/image2.xpm")), QImage(QStringLiteral(":/image3.xpm")));
+    // A bar of 55 slots, so that every kind's two pages are within reach.
+    testsupport::control<QScrollBar>(*f.frame, "HScroll1")->setMaximum(std::end(kKinds)[-1].firstOffset + kDisplayPositions);
     f.frame->show();
     QApplication::processEvents();
     return f;
@@ -337,11 +398,15 @@ public:
                 const auto found = m_medians.find("kind:" + std::to_string(kind) + "/paint:" + std::to_string(paint));
                 return found == m_medians.end() ? -1.0 : found->second;
             };
-            const double big = at(0), small = at(1), stock = at(2);
+            const double big = at(0), small = at(1), stock = at(2), entries = at(3), native = at(4);
             if (big < 0 || small <= 0 || stock <= 0)
                 continue;
             std::printf("  %-15s big %.0f us = %.3f of a 16 ms frame; big / small %.2f, big / stock %.2f\n",
                         paint ? "with repaint" : "without repaint", big, big / 16000.0, big / small, big / stock);
+            if (entries > 0 && native > 0)
+                std::printf("  %-15s entries %.0f us = %.3f of a frame, native %.0f us = %.3f of a frame; "
+                            "entries / small %.2f, native / small %.2f\n",
+                            "", entries, entries / 16000.0, native, native / 16000.0, entries / small, native / small);
         }
     }
 

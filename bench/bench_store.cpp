@@ -38,6 +38,9 @@ public:
     std::optional<QString> pickOpenFile(const QString&, const QString&) override { return std::nullopt; }
     bool startDetached(const QString&) override { return false; }
     QImage firstIcon(const QString&, int) override { return {}; }
+    FileFacts fileFacts(const QString&) override { return {}; }
+    QImage themeIcon(const QString&, int) override { return {}; }
+    bool startDesktopEntry(const QString&) override { return false; }
     void trayAdd(const QString&, const QIcon&, QMenu*) override { }
     void trayModify(const QString&, const QIcon&) override { }
     void trayRemove() override { }
