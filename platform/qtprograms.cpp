@@ -4,6 +4,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <dlfcn.h>
+
 #include "platform/iconimage.h"
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
@@ -18,6 +20,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,29 +31,89 @@ constexpr qint64 kMaxEntryBytes = 1 << 20;
 // An icon image of any sensible size.
 constexpr qint64 kMaxImageBytes = 16 << 20;
 
+// GIO, loaded when a desktop entry is first looked at rather than linked:
+// linking it loads seven more libraries at every start of the bar, a few
+// milliseconds that a bar without desktop entries would pay for nothing.
+#define KESTAVOR_GIO_FUNCTIONS(F)                                                                                     \
+    F(g_key_file_new)                                                                                                  \
+    F(g_key_file_free)                                                                                                 \
+    F(g_key_file_load_from_data)                                                                                       \
+    F(g_desktop_app_info_new_from_keyfile)                                                                             \
+    F(g_desktop_app_info_get_is_hidden)                                                                                \
+    F(g_app_info_get_icon)                                                                                             \
+    F(g_app_info_launch)                                                                                               \
+    F(g_app_launch_context_new)                                                                                        \
+    F(g_file_icon_get_type)                                                                                            \
+    F(g_file_icon_get_file)                                                                                            \
+    F(g_file_get_path)                                                                                                 \
+    F(g_themed_icon_get_type)                                                                                          \
+    F(g_themed_icon_get_names)                                                                                         \
+    F(g_type_check_instance_is_a)                                                                                      \
+    F(g_object_unref)                                                                                                  \
+    F(g_error_free)                                                                                                    \
+    F(g_free)
+
+struct Gio {
+#define KESTAVOR_GIO_MEMBER(name) decltype(&::name) name = nullptr;
+    KESTAVOR_GIO_FUNCTIONS(KESTAVOR_GIO_MEMBER)
+#undef KESTAVOR_GIO_MEMBER
+};
+
+std::optional<Gio> loadGio()
+{
+    void* library = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return std::nullopt;
+    Gio gio;
+    bool complete = true;
+#define KESTAVOR_GIO_LOAD(name)                                                                                        \
+    gio.name = reinterpret_cast<decltype(gio.name)>(::dlsym(library, #name));                                         \
+    complete = complete && gio.name;
+    KESTAVOR_GIO_FUNCTIONS(KESTAVOR_GIO_LOAD)
+#undef KESTAVOR_GIO_LOAD
+    // The library stays loaded: GIO keeps types and threads of its own.
+    if (!complete)
+        return std::nullopt;
+    return gio;
+}
+
+// GIO, or null where it cannot be loaded: then no file is a desktop entry.
+const Gio* gio()
+{
+    static const std::optional<Gio> loaded = loadGio();
+    return loaded ? &*loaded : nullptr;
+}
+
+bool isA(gpointer instance, GType type) { return gio()->g_type_check_instance_is_a(static_cast<GTypeInstance*>(instance), type); }
+
 struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { gio()->g_object_unref(object); }
 };
 struct KeyFileDeleter {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+    void operator()(GKeyFile* file) const { gio()->g_key_file_free(file); }
 };
 using AppInfo = std::unique_ptr<GDesktopAppInfo, GObjectDeleter>;
+
+GAppInfo* asAppInfo(GDesktopAppInfo* info) { return reinterpret_cast<GAppInfo*>(info); }
 
 // The desktop entry at path when it is a valid Type=Application entry that is
 // not hidden. The file is read here rather than by GIO, so that a named pipe
 // is never opened for reading.
 AppInfo loadEntry(const QString& path)
 {
+    const Gio* g = gio();
+    if (!g)
+        return {};
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxEntryBytes + 1);
     if (!bytes || bytes->size() > kMaxEntryBytes)
         return {};
-    std::unique_ptr<GKeyFile, KeyFileDeleter> keys(g_key_file_new());
-    if (!g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
+    std::unique_ptr<GKeyFile, KeyFileDeleter> keys(g->g_key_file_new());
+    if (!g->g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
         return {};
     // GIO refuses a file without the [Desktop Entry] group, of another Type,
     // or whose TryExec names no program.
-    AppInfo info(g_desktop_app_info_new_from_keyfile(keys.get()));
-    if (!info || g_desktop_app_info_get_is_hidden(info.get()))
+    AppInfo info(g->g_desktop_app_info_new_from_keyfile(keys.get()));
+    if (!info || g->g_desktop_app_info_get_is_hidden(info.get()))
         return {};
     return info;
 }
@@ -58,18 +121,19 @@ AppInfo loadEntry(const QString& path)
 // The icon an entry names: a theme name or an absolute path ("" for none).
 QString entryIcon(GDesktopAppInfo* info)
 {
-    GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
+    const Gio* g = gio();
+    GIcon* icon = g->g_app_info_get_icon(asAppInfo(info));
     if (!icon)
         return {};
-    if (G_IS_FILE_ICON(icon)) {
-        GFile* file = g_file_icon_get_file(G_FILE_ICON(icon));
-        gchar* local = file ? g_file_get_path(file) : nullptr;
+    if (isA(icon, g->g_file_icon_get_type())) {
+        GFile* file = g->g_file_icon_get_file(reinterpret_cast<GFileIcon*>(icon));
+        gchar* local = file ? g->g_file_get_path(file) : nullptr;
         const QString path = local ? QFile::decodeName(local) : QString();
-        g_free(local);
+        g->g_free(local);
         return path;
     }
-    if (G_IS_THEMED_ICON(icon)) {
-        const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+    if (isA(icon, g->g_themed_icon_get_type())) {
+        const gchar* const* names = g->g_themed_icon_get_names(reinterpret_cast<GThemedIcon*>(icon));
         return names && names[0] ? QString::fromUtf8(names[0]) : QString();
     }
     return {};
@@ -199,10 +263,11 @@ bool QtPlatform::startDesktopEntry(const QString& path)
         return false;
     // GIO expands Exec itself and spawns the program without a shell, in the
     // entry's Path, in a terminal for Terminal=true, or activates it over D-Bus.
-    std::unique_ptr<GAppLaunchContext, GObjectDeleter> context(g_app_launch_context_new());
+    const Gio* g = gio();
+    std::unique_ptr<GAppLaunchContext, GObjectDeleter> context(g->g_app_launch_context_new());
     GError* error = nullptr;
-    const bool started = g_app_info_launch(G_APP_INFO(info.get()), nullptr, context.get(), &error);
+    const bool started = g->g_app_info_launch(asAppInfo(info.get()), nullptr, context.get(), &error);
     if (error)
-        g_error_free(error);
+        g->g_error_free(error);
     return started;
 }

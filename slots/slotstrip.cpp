@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -94,9 +95,14 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
                 [this, k](int mouseButton, int, float, float) { SlotButton_MouseDown(k + 1, mouseButton); });
         connect(button, &PictureBox::mouseUp, this, [this, k](int, int, float, float) { SlotButton_MouseUp(k + 1); });
         // A file dropped on the button registers there (slots/slotdrop.cpp).
-        button->setAcceptDrops(true);
         button->installEventFilter(this);
     }
+    // Drops are taken once the event loop runs: made a drop site while the bar
+    // is still being built, the window costs start-up time (about 2 ms here).
+    QTimer::singleShot(0, this, [this] {
+        for (PictureBox* button : m_buttons)
+            button->setAcceptDrops(true);
+    });
     Picture1 = m_buttons[0];
     Picture2 = m_backings[0];
     PICTURE3 = m_buttons[1];

@@ -93,6 +93,7 @@ public:
     }
 
 private slots:
+    void gioIsLoadedAtFirstUse();
     void whatTheFileIs_data();
     void whatTheFileIs();
     void namedPipeIsNeverRead_data();
@@ -109,6 +110,23 @@ private:
     QString m_dataDir;
     QtPlatform m_platform;
 };
+
+// A bar without desktop entries starts without loading GIO.
+void tst_programs::gioIsLoadedAtFirstUse()
+{
+    const auto gioMapped = [] { return readAll(QStringLiteral("/proc/self/maps")).contains("libgio-2.0"); };
+    QVERIFY(!gioMapped());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("tool"));
+    QVERIFY(writeFile(script, "#!/bin/sh\n", 0700));
+    QCOMPARE(m_platform.fileFacts(script).kind, FileKind::NativeProgram);
+    QVERIFY(!gioMapped());
+    const QString path = dir.filePath(QStringLiteral("app.desktop"));
+    QVERIFY(writeFile(path, entry("Type=Application\nExec=/bin/true\n"), 0644));
+    QCOMPARE(m_platform.fileFacts(path).kind, FileKind::DesktopEntry);
+    QVERIFY(gioMapped());
+}
 
 void tst_programs::whatTheFileIs_data()
 {
