@@ -40,6 +40,8 @@ struct Bar {
         frame = std::make_unique<QWidget>();
         strip = new SlotStrip(*frame, *store, platform, solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
         frame->show();
+        // The buttons take drops once the event loop has run.
+        QCoreApplication::processEvents();
         platform.useIconReader = false;
         platform.icons.insert(kOldSource, solid(qRgb(0, 140, 140)));
         platform.facts.insert(kDropped, FileFacts{FileKind::DesktopEntry, QStringLiteral("gimp")});
@@ -100,6 +102,8 @@ void tst_slotdrop::dropRegistersLikeThePicker()
     const QStringList pickedCalls = picked.platform.calls.mid(2); // after the popup and the dialog
 
     Bar dropped;
+    for (const char* name : {"Picture1", "PICTURE3", "Picture5", "Picture7", "Picture9"})
+        QVERIFY(dropped.picture(name)->acceptDrops());
     Drag drag;
     drag.data.setUrls({QUrl::fromLocalFile(kDropped)});
     QVERIFY(dragOnto(dropped.picture("Picture5"), drag).first);
