@@ -1,4 +1,5 @@
 #include "fakeplatform.h"
+#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
@@ -8,7 +9,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <memory>
@@ -27,18 +27,12 @@ QImage solid(QRgb colour)
 }
 
 // One strip at page offset 5, whose slot 8 (position 3) holds an EXE file with an icon source.
-struct Bar {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<QWidget> frame;
-    SlotStrip* strip = nullptr;
-
+struct Bar : testsupport::StripFixture {
     Bar()
     {
-        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-        frame = std::make_unique<QWidget>();
-        strip = new SlotStrip(*frame, *store, platform, solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
+        set(SlotKey(8), kOld);
+        set(IconKey(8), kOldSource);
+        makeStrip(QSize(), solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
         frame->show();
         // The buttons take drops once the event loop has run.
         QCoreApplication::processEvents();
@@ -46,13 +40,11 @@ struct Bar {
         platform.icons.insert(kOldSource, solid(qRgb(0, 140, 140)));
         platform.facts.insert(kDropped, FileFacts{FileKind::DesktopEntry, QStringLiteral("gimp")});
         platform.themeIcons.insert(QStringLiteral("gimp"), solid(qRgb(200, 120, 0)));
-        store->StoreSetting(kAppName, kSection, SlotKey(8), kOld);
-        store->StoreSetting(kAppName, kSection, IconKey(8), kOldSource);
-        frame->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(5);
+        control<QScrollBar>("HScroll1")->setValue(5);
         platform.calls.clear();
     }
-    QString fetch(const QString& key) const { return store->FetchSetting(kAppName, kSection, key); }
-    PictureBox* picture(const char* name) const { return frame->findChild<PictureBox*>(QLatin1String(name)); }
+    QString fetch(const QString& key) { return get(key); }
+    PictureBox* picture(const char* name) const { return control<PictureBox>(name); }
     QRgb shown(const char* name) const { return picture(name)->contents().pixel(3, 3); }
 };
 
