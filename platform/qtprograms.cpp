@@ -38,6 +38,10 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_key_file_new)                                                                                                  \
     F(g_key_file_free)                                                                                                 \
     F(g_key_file_load_from_data)                                                                                       \
+    F(g_key_file_has_group)                                                                                            \
+    F(g_key_file_has_key)                                                                                              \
+    F(g_key_file_get_string)                                                                                           \
+    F(g_key_file_get_boolean)                                                                                          \
     F(g_desktop_app_info_new_from_keyfile)                                                                             \
     F(g_desktop_app_info_get_is_hidden)                                                                                \
     F(g_app_info_get_icon)                                                                                             \
@@ -96,10 +100,12 @@ using AppInfo = std::unique_ptr<GDesktopAppInfo, GObjectDeleter>;
 
 GAppInfo* asAppInfo(GDesktopAppInfo* info) { return reinterpret_cast<GAppInfo*>(info); }
 
-// The desktop entry at path when it is a valid Type=Application entry that is
-// not hidden. The file is read here rather than by GIO, so that a named pipe
-// is never opened for reading.
-AppInfo loadEntry(const QString& path)
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+// The keys of the desktop entry file at path; null when GIO is missing or the
+// file is no key file. The file is read here rather than by GIO, so that a
+// named pipe is never opened for reading.
+KeyFile readEntryKeys(const QString& path)
 {
     const Gio* g = gio();
     if (!g)
@@ -107,15 +113,63 @@ AppInfo loadEntry(const QString& path)
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxEntryBytes + 1);
     if (!bytes || bytes->size() > kMaxEntryBytes)
         return {};
-    std::unique_ptr<GKeyFile, KeyFileDeleter> keys(g->g_key_file_new());
+    KeyFile keys(g->g_key_file_new());
     if (!g->g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
         return {};
-    // GIO refuses a file without the [Desktop Entry] group, of another Type,
-    // or whose TryExec names no program.
-    AppInfo info(g->g_desktop_app_info_new_from_keyfile(keys.get()));
-    if (!info || g->g_desktop_app_info_get_is_hidden(info.get()))
+    return keys;
+}
+
+// The entry GIO makes of the keys when they are a valid Type=Application
+// entry that is not hidden. GIO refuses an entry without the [Desktop Entry]
+// group, of another Type, or whose program (TryExec, Exec) is not found.
+AppInfo loadEntry(GKeyFile* keys)
+{
+    AppInfo info(gio()->g_desktop_app_info_new_from_keyfile(keys));
+    if (!info || gio()->g_desktop_app_info_get_is_hidden(info.get()))
         return {};
     return info;
+}
+
+AppInfo loadEntry(const QString& path)
+{
+    const KeyFile keys = readEntryKeys(path);
+    return keys ? loadEntry(keys.get()) : AppInfo();
+}
+
+QString stringKey(GKeyFile* keys, const char* key)
+{
+    gchar* value = gio()->g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+    const QString text = value ? QString::fromUtf8(value) : QString();
+    gio()->g_free(value);
+    return text;
+}
+
+// An application's entry that GIO refuses only for want of its program: one
+// with the keys an application's entry must have. It is shown as the entry
+// it is, and its start fails as a start of a missing program does.
+bool isApplicationEntry(GKeyFile* keys)
+{
+    const Gio* g = gio();
+    return g->g_key_file_has_group(keys, G_KEY_FILE_DESKTOP_GROUP)
+        && stringKey(keys, G_KEY_FILE_DESKTOP_KEY_TYPE) == u"Application"
+        && g->g_key_file_has_key(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)
+        && !g->g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+}
+
+// The Icon key as GIO reads it: an absolute path, or a theme name, without the
+// file ending some entries give it by mistake.
+QString iconKey(GKeyFile* keys)
+{
+    QString icon = stringKey(keys, G_KEY_FILE_DESKTOP_KEY_ICON);
+    if (!icon.startsWith(QLatin1Char('/'))) {
+        for (const char* ending : {".png", ".xpm", ".svg", ".svgz"}) {
+            if (icon.endsWith(QLatin1String(ending))) {
+                icon.chop(qsizetype(qstrlen(ending)));
+                break;
+            }
+        }
+    }
+    return icon;
 }
 
 // The icon an entry names: a theme name or an absolute path ("" for none).
@@ -216,10 +270,17 @@ FileFacts QtPlatform::fileFacts(const QString& path)
     if (!S_ISREG(st.st_mode))
         return facts;
     if (path.endsWith(u".desktop")) {
-        if (const AppInfo info = loadEntry(path)) {
-            facts.kind = FileKind::DesktopEntry;
-            facts.icon = entryIcon(info.get());
-            return facts;
+        if (const KeyFile keys = readEntryKeys(path)) {
+            if (const AppInfo info = loadEntry(keys.get())) {
+                facts.kind = FileKind::DesktopEntry;
+                facts.icon = entryIcon(info.get());
+                return facts;
+            }
+            if (isApplicationEntry(keys.get())) {
+                facts.kind = FileKind::DesktopEntry;
+                facts.icon = iconKey(keys.get());
+                return facts;
+            }
         }
     }
     if (::access(native.constData(), X_OK) != 0)

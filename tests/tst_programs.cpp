@@ -165,13 +165,22 @@ void tst_programs::whatTheFileIs_data()
         << "no-such-icon-anywhere" << P;
     QTest::newRow("entry without icon") << "app.desktop" << entry("Type=Application\nExec=/bin/true\n") << 0644 << E
                                         << "" << P;
+    // Shown as the entry it is; its start fails with the second message.
+    QTest::newRow("entry whose program is missing")
+        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/kestavor-test-prog\nIcon=x\n") << 0644 << E << "x"
+        << P;
     QTest::newRow("Hidden=true") << "app.desktop" << entry("Type=Application\nExec=/bin/true\nHidden=true\n")
                                  << 0644 << O << "" << F;
     QTest::newRow("Type=Link") << "link.desktop" << entry("Type=Link\nURL=https://example.org/\n") << 0644 << O << ""
                                << F;
     QTest::newRow("TryExec names no program")
-        << "app.desktop" << entry("Type=Application\nTryExec=/nonexistent/prog\nExec=/nonexistent/prog\n") << 0644
-        << O << "" << F;
+        << "app.desktop" << entry("Type=Application\nTryExec=/nonexistent/prog\nExec=/bin/true\nIcon=app.png\n")
+        << 0644 << E << "app" << P;
+    // GIO takes it; its start fails.
+    QTest::newRow("no Exec") << "app.desktop" << entry("Type=Application\nIcon=x\n") << 0644 << E << "x" << P;
+    QTest::newRow("hidden, program missing")
+        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/prog\nHidden=true\n") << 0644 << O << ""
+        << F;
     QTest::newRow("malformed") << "bad.desktop" << QByteArray("this is not\x01 a key file\n[[[\n") << 0644 << O << ""
                                << F;
     QTest::newRow("no Desktop Entry group") << "bad.desktop" << QByteArray("[Other]\nType=Application\n") << 0644 << O
