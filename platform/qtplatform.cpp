@@ -1,6 +1,5 @@
 #include "platform/qtplatform.h"
 
-#include "platform/iconimage.h"
 #include "platform/qtdialogs.h"
 #include "platform/x11.h"
 

@@ -135,4 +135,23 @@ for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
 [ -z "$(message_boxes)" ] || fail "the message box did not close"
 pass "a document still gives the first message"
 
+# An entry whose program has gone since (the application was removed): GIO
+# refuses to start it, and the press says so with the second message.
+cat > "$PROGS/gone.desktop" <<EOT
+[Desktop Entry]
+Type=Application
+Name=Removed application
+Exec=$PROGS/removed-program
+EOT
+store_set 5="$PROGS/gone.desktop"
+press_slot 5
+wait_alert_box
+texts=$(alert_texts)
+expected="登録されているファイルの指定が異常です。確認して下さい<$PROGS/gone.desktop>"
+[ "$texts" = "$expected" ] || fail "the message box says '$texts', not '$expected'"
+xdotool key Return
+for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
+[ -z "$(message_boxes)" ] || fail "the message box did not close"
+pass "a desktop entry whose program is missing gives the second message"
+
 stop_bar
