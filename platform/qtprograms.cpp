@@ -34,7 +34,7 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
 // GIO, loaded when a desktop entry is first looked at rather than linked:
 // linking it loads seven more libraries at every start of the bar, a few
 // milliseconds that a bar without desktop entries would pay for nothing.
-#define KESTAVOR_GIO_FUNCTIONS(F)                                                                                     \
+#define KESTAVOR_GIO_FUNCTIONS(F)                                                                                      \
     F(g_key_file_new)                                                                                                  \
     F(g_key_file_free)                                                                                                 \
     F(g_key_file_load_from_data)                                                                                       \
@@ -71,7 +71,7 @@ std::optional<Gio> loadGio()
     Gio gio;
     bool complete = true;
 #define KESTAVOR_GIO_LOAD(name)                                                                                        \
-    gio.name = reinterpret_cast<decltype(gio.name)>(::dlsym(library, #name));                                         \
+    gio.name = reinterpret_cast<decltype(gio.name)>(::dlsym(library, #name));                                          \
     complete = complete && gio.name;
     KESTAVOR_GIO_FUNCTIONS(KESTAVOR_GIO_LOAD)
 #undef KESTAVOR_GIO_LOAD
@@ -88,7 +88,10 @@ const Gio* gio()
     return loaded ? &*loaded : nullptr;
 }
 
-bool isA(gpointer instance, GType type) { return gio()->g_type_check_instance_is_a(static_cast<GTypeInstance*>(instance), type); }
+bool isA(gpointer instance, GType type)
+{
+    return gio()->g_type_check_instance_is_a(static_cast<GTypeInstance*>(instance), type);
+}
 
 struct GObjectDeleter {
     void operator()(gpointer object) const { gio()->g_object_unref(object); }
@@ -261,7 +264,7 @@ FileFacts QtPlatform::fileFacts(const QString& path)
     if (path.isEmpty())
         return facts;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     if (::stat(native.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             facts.kind = FileKind::Missing;
@@ -286,7 +289,10 @@ FileFacts QtPlatform::fileFacts(const QString& path)
     if (::access(native.constData(), X_OK) != 0)
         return facts;
     const std::optional<QByteArray> head = readRegularFile(path, 4);
-    if (head && (head->startsWith("\x7f" "ELF") || head->startsWith("#!"))) {
+    if (head
+        && (head->startsWith("\x7f"
+                             "ELF")
+            || head->startsWith("#!"))) {
         facts.kind = FileKind::NativeProgram;
         facts.icon = QFileInfo(path).fileName();
     }
@@ -310,7 +316,8 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};
     for (const char* suffix : {".png", ".svg", ".xpm"}) {
-        const QImage image = loadImageFile(QStringLiteral("/usr/share/pixmaps/") + nameOrPath + QLatin1String(suffix), sizePx);
+        const QImage image = loadImageFile(QStringLiteral("/usr/share/pixmaps/") + nameOrPath + QLatin1String(suffix),
+                                           sizePx);
         if (!image.isNull())
             return image;
     }

@@ -34,10 +34,7 @@ bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
-QByteArray entry(const QByteArray& lines)
-{
-    return "[Desktop Entry]\nName=Test\n" + lines;
-}
+QByteArray entry(const QByteArray& lines) { return "[Desktop Entry]\nName=Test\n" + lines; }
 
 QByteArray readAll(const QString& path)
 {
@@ -157,9 +154,9 @@ void tst_programs::whatTheFileIs_data()
     QTest::newRow("desktop entry") << "app.desktop"
                                    << entry("Type=Application\nExec=/bin/true\nIcon=" + kIconName.toUtf8() + "\n")
                                    << 0644 << E << kIconName << P;
-    QTest::newRow("entry with an image path") << "app.desktop"
-                                              << entry("Type=Application\nExec=/bin/true\nIcon=/opt/icons/app.png\n")
-                                              << 0644 << E << "/opt/icons/app.png" << P;
+    QTest::newRow("entry with an image path")
+        << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=/opt/icons/app.png\n") << 0644 << E
+        << "/opt/icons/app.png" << P;
     QTest::newRow("entry naming a missing icon")
         << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=no-such-icon-anywhere\n") << 0644 << E
         << "no-such-icon-anywhere" << P;
@@ -167,26 +164,25 @@ void tst_programs::whatTheFileIs_data()
                                         << "" << P;
     // Shown as the entry it is; its start fails with the second message.
     QTest::newRow("entry whose program is missing")
-        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/kestavor-test-prog\nIcon=x\n") << 0644 << E << "x"
-        << P;
-    QTest::newRow("Hidden=true") << "app.desktop" << entry("Type=Application\nExec=/bin/true\nHidden=true\n")
-                                 << 0644 << O << "" << F;
+        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/kestavor-test-prog\nIcon=x\n") << 0644 << E
+        << "x" << P;
+    QTest::newRow("Hidden=true") << "app.desktop" << entry("Type=Application\nExec=/bin/true\nHidden=true\n") << 0644
+                                 << O << "" << F;
     QTest::newRow("Type=Link") << "link.desktop" << entry("Type=Link\nURL=https://example.org/\n") << 0644 << O << ""
                                << F;
     QTest::newRow("TryExec names no program")
-        << "app.desktop" << entry("Type=Application\nTryExec=/nonexistent/prog\nExec=/bin/true\nIcon=app.png\n")
-        << 0644 << E << "app" << P;
+        << "app.desktop" << entry("Type=Application\nTryExec=/nonexistent/prog\nExec=/bin/true\nIcon=app.png\n") << 0644
+        << E << "app" << P;
     // GIO takes it; its start fails.
     QTest::newRow("no Exec") << "app.desktop" << entry("Type=Application\nIcon=x\n") << 0644 << E << "x" << P;
     QTest::newRow("hidden, program missing")
-        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/prog\nHidden=true\n") << 0644 << O << ""
-        << F;
+        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/prog\nHidden=true\n") << 0644 << O << "" << F;
     QTest::newRow("malformed") << "bad.desktop" << QByteArray("this is not\x01 a key file\n[[[\n") << 0644 << O << ""
                                << F;
-    QTest::newRow("no Desktop Entry group") << "bad.desktop" << QByteArray("[Other]\nType=Application\n") << 0644 << O
-                                            << "" << F;
-    QTest::newRow("entry without the .desktop name") << "app.entry" << entry("Type=Application\nExec=/bin/true\n")
-                                                     << 0644 << O << "" << F;
+    QTest::newRow("no Desktop Entry group")
+        << "bad.desktop" << QByteArray("[Other]\nType=Application\n") << 0644 << O << "" << F;
+    QTest::newRow("entry without the .desktop name")
+        << "app.entry" << entry("Type=Application\nExec=/bin/true\n") << 0644 << O << "" << F;
     QTest::newRow("missing entry") << "gone.desktop" << QByteArray("<none>") << 0 << M << "" << F;
     // The endings keep their own cases: an ELF file named .exe is an EXE file.
     QTest::newRow("ELF named exe") << "tool.exe" << elf << 0700 << N << "tool.exe" << SlotLook::FileIcon;
@@ -300,14 +296,15 @@ void tst_programs::desktopEntryStarts()
     QVERIFY(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("my prog"));
     const QString marker = dir.filePath(QStringLiteral("marker"));
-    QVERIFY(writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$@\" > '" + QFile::encodeName(marker) + "'\n",
+    QVERIFY(writeFile(script,
+                      "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$#\" \"$@\" > '" + QFile::encodeName(marker) + "'\n",
                       0700));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("work")));
     const QString work = QFileInfo(dir.filePath(QStringLiteral("work"))).canonicalFilePath();
     const QString path = dir.filePath(QStringLiteral("app.desktop"));
     QVERIFY(writeFile(path,
-                      entry("Type=Application\nExec=\"" + QFile::encodeName(script) + "\" %U \"a;touch injected\"\nPath="
-                            + QFile::encodeName(work) + "\n"),
+                      entry("Type=Application\nExec=\"" + QFile::encodeName(script)
+                            + "\" %U \"a;touch injected\"\nPath=" + QFile::encodeName(work) + "\n"),
                       0644));
 
     QVERIFY(m_platform.startDesktopEntry(path));

@@ -1,9 +1,9 @@
 #include "fakeplatform.h"
-#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "testsupport.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
