@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace {
@@ -81,6 +82,19 @@ void Form1::createControls(double tpp)
         barButton(*Frame1, "Picture17", 351, 700, 225, 165, palette().color(QPalette::Base), u"down", true, tpp);
 
     strip = new SlotStrip(*Frame1, m_store, m_platform, Picture(u"image2"), Picture(u"image3"));
+
+    // Keyboard and screen readers: the top row (the logo strip, then the slots),
+    // then the bottom row from the left. The focus starts on the first slot.
+    Picture11->setActsAsButton();
+    Picture11->setAccessibleName(QStringLiteral("メニュー"));
+    Picture13->setActsAsButton();
+    Picture13->setAccessibleName(QStringLiteral("終了"));
+    Picture17->setActsAsButton();
+    Picture17->setAccessibleName(QStringLiteral("最小化"));
+    QWidget::setTabOrder(Picture11, strip->buttonPicture(1));
+    QWidget::setTabOrder(strip->buttonPicture(kDisplayPositions), Picture13);
+    QWidget::setTabOrder(Picture13, Picture17);
+    strip->buttonPicture(1)->setFocus();
 }
 
 void Form1::createMenus()
@@ -105,8 +119,11 @@ void Form1::connectHandlers()
 {
     connect(Picture11, &PictureBox::mouseDown, this, &Form1::Picture11_MouseDown);
     connect(Picture11, &PictureBox::mouseUp, this, &Form1::Picture11_MouseUp);
+    connect(Picture11, &PictureBox::activated, this, &Form1::Picture11_Activated);
     connect(Picture13, &PictureBox::clicked, this, &Form1::Picture13_Click);
+    connect(Picture13, &PictureBox::activated, this, &Form1::Picture13_Click);
     connect(Picture17, &PictureBox::clicked, this, &Form1::Picture17_Click);
+    connect(Picture17, &PictureBox::activated, this, &Form1::Picture17_Click);
     connect(menu_Min, &QAction::triggered, this, &Form1::menu_Min_Click);
     connect(menu_SWITCH, &QAction::triggered, this, &Form1::menu_SWITCH_Click);
     // Qt flips a checkable item before it reports the choice; the handler
@@ -194,6 +211,14 @@ void Form1::Picture11_MouseUp(int, int, float x, float y)
     SaveBarPosition(kAppNameUpper);
 }
 
+// As a press on the strip does, it saves the position first; the menu opens at
+// the strip, and nothing moves the bar.
+void Form1::Picture11_Activated()
+{
+    SaveBarPosition(kAppName);
+    m_platform.popupMenuAt(*menu_file, *Picture11);
+}
+
 void Form1::Picture13_Click()
 {
     SaveBarPosition(kAppName);
@@ -265,4 +290,16 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     Form_QueryUnload();
     event->accept();
+}
+
+// F10 opens the main menu, as it opens the menu bar of other programs here.
+// Keys a control uses itself never arrive.
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            Picture11_Activated();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

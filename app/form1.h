@@ -42,6 +42,8 @@ public:
     // Event handlers.
     void Picture11_MouseDown(int button, int shift, float x, float y);
     void Picture11_MouseUp(int button, int shift, float x, float y);
+    // Return, Enter or Space on the logo strip, and F10 anywhere on the bar: the main menu.
+    void Picture11_Activated();
     void Picture13_Click();
     void Picture17_Click();
     void menu_Min_Click();
@@ -69,6 +71,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls(double tpp);

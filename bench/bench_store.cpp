@@ -35,6 +35,7 @@ public:
     }
     void beep() override { }
     void popupMenu(QMenu&) override { }
+    void popupMenuAt(QMenu&, QWidget&) override { }
     std::optional<QString> pickOpenFile(const QString&, const QString&) override { return std::nullopt; }
     bool startDetached(const QString&) override { return false; }
     QImage firstIcon(const QString&, int) override { return {}; }

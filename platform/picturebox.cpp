@@ -2,8 +2,13 @@
 
 #include "platform/twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -27,6 +32,70 @@ int shiftCode(Qt::KeyboardModifiers modifiers)
            (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
+enum class ButtonKey { None, Press, Menu };
+
+ButtonKey buttonKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        return mods == Qt::NoModifier ? ButtonKey::Press : ButtonKey::None;
+    case Qt::Key_Menu:
+        return mods == Qt::NoModifier ? ButtonKey::Menu : ButtonKey::None;
+    case Qt::Key_F10:
+        return mods == Qt::ShiftModifier ? ButtonKey::Menu : ButtonKey::None;
+    default:
+        return ButtonKey::None;
+    }
+}
+
+// What assistive tools see of a picture box: a push button when it acts as one,
+// otherwise a picture.
+class PictureBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit PictureBoxAccessible(PictureBox* box)
+        : QAccessibleWidget(box, QAccessible::Graphic)
+    {
+    }
+
+    QAccessible::Role role() const override { return box()->actsAsButton() ? QAccessible::Button : QAccessible::Graphic; }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (box()->actsAsButton()) {
+            names << pressAction();
+            if (box()->hasMenu())
+                names << showMenuAction();
+        }
+        return names;
+    }
+
+    // Queued: what a press does may open a modal box or a menu, and the tool
+    // that asked is waiting for its answer meanwhile.
+    void doAction(const QString& name) override
+    {
+        if (box()->actsAsButton() && name == pressAction())
+            QMetaObject::invokeMethod(box(), &PictureBox::activated, Qt::QueuedConnection);
+        else if (box()->hasMenu() && name == showMenuAction())
+            QMetaObject::invokeMethod(box(), &PictureBox::menuRequested, Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    PictureBox* box() const { return static_cast<PictureBox*>(widget()); }
+};
+
+QAccessibleInterface* pictureBoxAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PictureBox") && object && object->isWidgetType())
+        return new PictureBoxAccessible(static_cast<PictureBox*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget* parent, double twipsPerPixel)
@@ -34,6 +103,18 @@ PictureBox::PictureBox(QWidget* parent, double twipsPerPixel)
     , m_twipsPerPixel(twipsPerPixel)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(pictureBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+}
+
+void PictureBox::setActsAsButton(bool withMenu)
+{
+    m_actsAsButton = true;
+    m_hasMenu = withMenu;
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PictureBox::setBackColor(const QColor& color)
@@ -137,6 +218,13 @@ void PictureBox::paintEvent(QPaintEvent*)
         painter.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
         break;
     }
+    // The focus is drawn only once the keyboard has been used, as buttons do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = r;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
@@ -155,4 +243,49 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event)
     if (m_pressInside && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     m_pressInside = false;
+}
+
+// The second press of a double-click is a double-click, not another press: it
+// gives no MouseDown, and its release no Click.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_pressInside = false;
+    event->accept();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event)
+{
+    const ButtonKey key = m_actsAsButton ? buttonKey(*event) : ButtonKey::None;
+    if (key == ButtonKey::None || (key == ButtonKey::Menu && !m_hasMenu)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key starts a program once, not once per repeat.
+    if (event->isAutoRepeat())
+        return;
+    if (key == ButtonKey::Press)
+        emit activated();
+    else
+        emit menuRequested();
+}
+
+// The Menu key has been handled as a key press already; a right press comes
+// through mouseDown.
+void PictureBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_hasMenu)
+        event->accept();
+    else
+        QWidget::contextMenuEvent(event);
+}
+
+// Qt hands the focus on when the focused widget is hidden. A box is hidden only
+// for the pressed look of a slot and comes back at once, so it keeps the focus
+// rather than pass it to its neighbour for that moment.
+bool PictureBox::focusNextPrevChild(bool next)
+{
+    if (isHidden() && hasFocus())
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }

@@ -30,15 +30,31 @@ public:
     QImage contents() const;
     bool isBlank() const { return m_picture.isNull() && m_drawing.isNull(); }
 
+    // Makes the box a button for the keyboard and for assistive tools: Tab
+    // reaches it (a click does not move the focus, so the mouse works as
+    // before), Return, Enter or Space activate it, and it is exposed as a push
+    // button. With a menu, the Menu key or Shift+F10 ask for it as well.
+    void setActsAsButton(bool withMenu = false);
+    bool actsAsButton() const { return m_actsAsButton; }
+    bool hasMenu() const { return m_hasMenu; }
+
 signals:
     void mouseDown(int button, int shift, float x, float y);
     void mouseUp(int button, int shift, float x, float y);
     void clicked();
+    // Return, Enter or Space on the focused box, or a screen reader's press.
+    void activated();
+    // The Menu key or Shift+F10 on the focused box, or a screen reader's "show menu".
+    void menuRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     int borderWidth() const;
@@ -50,4 +66,6 @@ private:
     QImage m_picture;
     QImage m_drawing;
     bool m_pressInside = false;
+    bool m_actsAsButton = false;
+    bool m_hasMenu = false;
 };

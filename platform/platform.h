@@ -37,6 +37,8 @@ public:
     virtual void beep() = 0;
     // Shows the menu at the pointer; returns after the chosen action's handler has run.
     virtual void popupMenu(QMenu& menu) = 0;
+    // The same, opened from the keyboard: the menu's corner at the control's lower left.
+    virtual void popupMenuAt(QMenu& menu, QWidget& control) = 0;
     // Open-file dialog for one existing file, starting at startPath;
     // nullopt when cancelled or when the dialog fails.
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;

@@ -119,6 +119,7 @@ void QtPlatform::beep() { QApplication::beep(); }
 // The chosen action's handler runs inside exec, before it returns.
 void QtPlatform::popupMenu(QMenu& menu) { menu.exec(QCursor::pos()); }
 
+void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control) { menu.exec(control.mapToGlobal(QPoint(0, control.height()))); }
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {

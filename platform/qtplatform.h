@@ -16,6 +16,7 @@ public:
     void messageBox(const QString& text) override;
     void beep() override;
     void popupMenu(QMenu& menu) override;
+    void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
     bool startDetached(const QString& path) override;
     QImage firstIcon(const QString& path, int sizePx) override;

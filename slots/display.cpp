@@ -32,6 +32,7 @@ void SlotStrip::showSlot(int k, const QString& path)
     PictureBox* backing = backingPicture(k);
     if (!button || !backing)
         return;
+    nameButton(k, path);
 
     // Only a path the endings would show as a plain file is looked at: it may be a Linux program.
     FileFacts facts;
@@ -87,10 +88,12 @@ void SlotStrip::showSlot(int k, const QString& path)
 QString SlotStrip::refreshSlot(int k, int n)
 {
     const QString path = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         showSlot(k, path);
-    else
-        clearPosition(k);
+        return path;
+    }
+    nameButton(k, QString());
+    clearPosition(k);
     return path;
 }
 

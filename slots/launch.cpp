@@ -9,7 +9,7 @@
 void SlotStrip::SlotButton_MouseDown(int k, int button)
 {
     if (button == 2) {
-        openSlotMenu(k);
+        openSlotMenu(k, false);
         return;
     }
     if (button != 1)
@@ -20,15 +20,25 @@ void SlotStrip::SlotButton_MouseDown(int k, int button)
     CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
     // With the button picture gone the backing picture behind it shows: that
     // is the pressed look, kept while a message box is open too.
+    const bool hadFocus = picture->hasFocus();
     picture->hide();
     RunEntry();
     picture->show();
+    // A message box takes the focus, and the bar gives it back to a visible control.
+    if (hadFocus)
+        picture->setFocus();
 }
 
 void SlotStrip::SlotButton_MouseUp(int k)
 {
     if (PictureBox* picture = buttonPicture(k))
         picture->show();
+}
+
+void SlotStrip::SlotButton_Activated(int k)
+{
+    SlotButton_MouseDown(k, 1);
+    SlotButton_MouseUp(k);
 }
 
 void SlotStrip::RunEntry() { runEntry(CurrentPath); }

@@ -1,9 +1,33 @@
 #include "slots/slotstrip.h"
 
+#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/rules.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+// -1 for Left or Up, +1 for Right or Down, 0 for any other key.
+int arrowStep(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return -1;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 // Comes once for every new offset: an arrow, the trough, the released thumb,
 // a jump, or a maximum lowered below the offset.
@@ -31,3 +55,24 @@ void SlotStrip::Picture12_Click() { jumpTo(1); }
 void SlotStrip::Picture14_Click() { jumpTo(10); }
 void SlotStrip::Picture15_Click() { jumpTo(20); }
 void SlotStrip::Picture16_Click() { jumpTo(30); }
+
+bool SlotStrip::buttonArrowKey(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto it = std::find(m_buttons.begin(), m_buttons.end(), watched);
+    const int step = arrowStep(*static_cast<QKeyEvent*>(event));
+    if (it == m_buttons.end() || step == 0)
+        return false;
+    moveSlotFocus(int(it - m_buttons.begin()) + 1, step);
+    return true;
+}
+
+void SlotStrip::moveSlotFocus(int k, int step)
+{
+    const SlotFocus to = StepSlotFocus(k, HScroll1->value(), HScroll1->maximum(), step);
+    // The redraw, and the new names, follow from the Change event.
+    HScroll1->setValue(to.offset);
+    if (PictureBox* button = buttonPicture(to.position))
+        button->setFocus(Qt::TabFocusReason);
+}

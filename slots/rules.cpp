@@ -110,6 +110,29 @@ std::optional<int> JumpOffset(int target, int max)
     return std::nullopt;
 }
 
+QString SlotButtonName(int slot, QStringView path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("アイコン%1 未登録").arg(slot);
+    // Stored paths may come from either kind of system, so both separators count.
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QStringView name = cut + 1 < path.size() ? path.mid(cut + 1) : path;
+    return QStringLiteral("アイコン%1 ").arg(slot) + PathAsText(name);
+}
+
+QString JumpButtonName(int target) { return QStringLiteral("%1番目へ").arg(target); }
+
+SlotFocus StepSlotFocus(int position, int offset, int max, int step)
+{
+    const int next = position + step;
+    if (next >= 1 && next <= kDisplayPositions)
+        return {next, offset};
+    const int moved = offset + step;
+    if (moved >= 0 && moved <= max)
+        return {position, moved};
+    return {position, offset};
+}
+
 std::optional<int> StoredMaximum(QStringView text)
 {
     const std::optional<double> v = WholeNumber(text);

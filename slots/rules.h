@@ -63,6 +63,22 @@ QString DroppedFile(const QList<QUrl>& urls);
 // maximum; nullopt when the bar has no such slot.
 std::optional<int> JumpOffset(int target, int max);
 
+// What a screen reader calls the slot button showing slot n with this path:
+// the slot number and the file's name, or that the slot is empty.
+QString SlotButtonName(int slot, QStringView path);
+// What it calls the jump button to target slot t.
+QString JumpButtonName(int target);
+
+// Where the keyboard focus goes from display position k by one step (-1 or +1)
+// among the five slot buttons: to the neighbour, or at either end to the same
+// position with the page moved by one slot while the scroll bar allows.
+struct SlotFocus {
+    int position;
+    int offset;
+    bool operator==(const SlotFocus&) const = default;
+};
+SlotFocus StepSlotFocus(int position, int offset, int max, int step);
+
 // The scroll-bar maximum that a stored "ｽｲｯﾁ数" gives; nullopt keeps the
 // maximum the bar starts with.
 std::optional<int> StoredMaximum(QStringView text);

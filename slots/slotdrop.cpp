@@ -33,14 +33,14 @@ bool takeWithoutMove(QDropEvent& event)
 
 } // namespace
 
-bool SlotStrip::eventFilter(QObject* watched, QEvent* event)
+bool SlotStrip::buttonDrag(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
-        return QObject::eventFilter(watched, event);
+        return false;
     const auto button = std::find(m_buttons.begin(), m_buttons.end(), watched);
     if (button == m_buttons.end())
-        return QObject::eventFilter(watched, event);
+        return false;
 
     auto& drop = static_cast<QDropEvent&>(*event);
     const QString path = droppedFile(drop);

@@ -1,5 +1,6 @@
 #include "slots/slotstrip.h"
 
+#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
@@ -35,13 +36,18 @@ QString pickFile(Platform& platform, const QString& filter, QString& fileName)
 
 } // namespace
 
-void SlotStrip::openSlotMenu(int k)
+void SlotStrip::SlotButton_MenuRequested(int k) { openSlotMenu(k, true); }
+
+void SlotStrip::openSlotMenu(int k, bool atButton)
 {
     CurrentPosition = k;
     const QString p = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
     menu_fname->setText(menuLineText(QLatin1Char('<') + p + QLatin1Char('>')));
     // Modal: the chosen command has run when this returns. CurrentPath is left as it was.
-    m_platform.popupMenu(*menu_EDIT);
+    if (PictureBox* button = buttonPicture(k); atButton && button)
+        m_platform.popupMenuAt(*menu_EDIT, *button);
+    else
+        m_platform.popupMenu(*menu_EDIT);
 }
 
 void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramFilter, CMDialog1_FileName); }
@@ -111,4 +117,5 @@ void SlotStrip::menu_ERASE_Click()
     // nothing and is dropped by the next register.
     removeIfSet(kAppName, IconKey(n));
     clearPosition(CurrentPosition);
+    nameButton(CurrentPosition, QString());
 }

@@ -41,14 +41,15 @@ constexpr Place kHScroll1{600, 710, 1710, 165};
 struct Jump {
     const char* name;
     const char16_t* picture;
+    int target;
     Place place;
 };
 
 constexpr Jump kJumps[4] = {
-    {"Picture12", u"jump1", {2345, 720, 165, 165}},
-    {"Picture14", u"jump10", {2525, 720, 165, 165}},
-    {"Picture15", u"jump20", {2705, 720, 165, 165}},
-    {"Picture16", u"jump30", {2880, 720, 165, 165}},
+    {"Picture12", u"jump1", 1, {2345, 720, 165, 165}},
+    {"Picture14", u"jump10", 10, {2525, 720, 165, 165}},
+    {"Picture15", u"jump20", 20, {2705, 720, 165, 165}},
+    {"Picture16", u"jump30", 30, {2880, 720, 165, 165}},
 };
 
 PictureBox* slotPicture(QWidget& frame1, const char* name, const Place& p, PictureBox::Border border, double tpp)
@@ -77,6 +78,9 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
     createScrollBar(frame1, tpp);
     createJumpButtons(frame1, tpp);
     createSlotMenu(frame1);
+    // Named as empty slots until the first page is drawn.
+    for (int k = 1; k <= kDisplayPositions; ++k)
+        nameButton(k, QString());
 }
 
 void SlotStrip::createPositions(QWidget& frame1, double tpp)
@@ -88,13 +92,17 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
         // The button lies in front; hiding it during a start shows the backing
         // picture as the pressed look.
         button->raise();
+        button->setActsAsButton(true);
 
         m_backings[k] = backing;
         m_buttons[k] = button;
         connect(button, &PictureBox::mouseDown, this,
                 [this, k](int mouseButton, int, float, float) { SlotButton_MouseDown(k + 1, mouseButton); });
         connect(button, &PictureBox::mouseUp, this, [this, k](int, int, float, float) { SlotButton_MouseUp(k + 1); });
-        // A file dropped on the button registers there (slots/slotdrop.cpp).
+        connect(button, &PictureBox::activated, this, [this, k] { SlotButton_Activated(k + 1); });
+        connect(button, &PictureBox::menuRequested, this, [this, k] { SlotButton_MenuRequested(k + 1); });
+        // A file dropped on the button registers there (slots/slotdrop.cpp);
+        // the arrow keys move among the buttons (slots/paging.cpp).
         button->installEventFilter(this);
     }
     // Drops are taken once the event loop runs: made a drop site while the bar
@@ -124,6 +132,8 @@ void SlotStrip::createScrollBar(QWidget& frame1, double tpp)
     HScroll1->setPageStep(kDisplayPositions);
     // A dragged thumb gives its new value once, on release.
     HScroll1->setTracking(false);
+    HScroll1->setFocusPolicy(Qt::TabFocus);
+    HScroll1->setAccessibleName(QStringLiteral("表示位置"));
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
 }
 
@@ -140,7 +150,10 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
         placing::place(*box, p.left, p.top, p.width, p.height, tpp);
         box->setAutoSize(true);
         box->setPicture(Picture(kJumps[i].picture));
+        box->setActsAsButton();
+        box->setAccessibleName(JumpButtonName(kJumps[i].target));
         connect(box, &PictureBox::clicked, this, clicks[i]);
+        connect(box, &PictureBox::activated, this, clicks[i]);
         *jumps[i] = box;
     }
 }
@@ -191,4 +204,15 @@ QPixmap SlotStrip::emptySlotMenuPicture()
     const QPixmap picture = menuPicture(*menu_EDIT);
     menu_fname->setText(fileName);
     return picture;
+}
+
+void SlotStrip::nameButton(int k, const QString& path)
+{
+    if (PictureBox* button = buttonPicture(k))
+        button->setAccessibleName(SlotButtonName(slotAt(k), path));
+}
+
+bool SlotStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    return buttonDrag(watched, event) || buttonArrowKey(watched, event) || QObject::eventFilter(watched, event);
 }

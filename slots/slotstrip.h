@@ -61,6 +61,10 @@ public:
     void Picture16_Click();
     void SlotButton_MouseDown(int k, int button);
     void SlotButton_MouseUp(int k);
+    // Return, Enter or Space on a slot button: a left press and its release.
+    void SlotButton_Activated(int k);
+    // The Menu key or Shift+F10: the slot context menu, at the button.
+    void SlotButton_MenuRequested(int k);
     void menu_EDITER_Click();
     void menu_change_Click();
     void menu_iconback_Click();
@@ -76,7 +80,7 @@ public:
     QString PickedIconPath;
 
 protected:
-    // Drags over the button pictures: only one local file may be dropped.
+    // The button pictures' events the strip takes itself: drops and the arrow keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -96,8 +100,16 @@ private:
     void jumpTo(int target);
     // Registers CurrentPath in the slot at CurrentPosition, as a confirmed pick does.
     void registerProgram();
-    // The right press on display position k: the slot context menu.
-    void openSlotMenu(int k);
+    // The slot context menu for display position k, at the pointer or at the button.
+    void openSlotMenu(int k, bool atButton);
+    // Moves the keyboard focus from display position k by one step (-1 or +1).
+    void moveSlotFocus(int k, int step);
+    // Names the button of display position k after the slot there and its path.
+    void nameButton(int k, const QString& path);
+    // A drag over a button picture: only one local file may be dropped. True when taken.
+    bool buttonDrag(QObject* watched, QEvent* event);
+    // The arrow keys on a slot button. True when taken.
+    bool buttonArrowKey(QObject* watched, QEvent* event);
     // The slot shown at display position k now.
     int slotAt(int k) const;
     // Removes the key when it reads non-empty; false when that removal failed.

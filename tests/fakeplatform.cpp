@@ -24,6 +24,18 @@ void FakePlatform::popupMenu(QMenu& menu)
 {
     calls << QStringLiteral("popupMenu ") + menu.title();
     menuTitles << menu.title();
+    chooseFrom(menu);
+}
+
+void FakePlatform::popupMenuAt(QMenu& menu, QWidget& control)
+{
+    calls << QStringLiteral("popupMenu %1 at %2").arg(menu.title(), control.objectName());
+    menuTitles << menu.title();
+    chooseFrom(menu);
+}
+
+void FakePlatform::chooseFrom(QMenu& menu)
+{
     if (menuChoices.empty())
         return;
     const QString choice = menuChoices.front();

@@ -15,6 +15,7 @@
 
 class QAction;
 
+
 // A platform for tests: records every call in `calls` (one readable line each)
 // and answers from scripts, so nothing ever waits in a modal loop.
 class FakePlatform final : public Platform {
@@ -74,6 +75,8 @@ public:
     void messageBox(const QString& text) override;
     void beep() override;
     void popupMenu(QMenu& menu) override;
+    // Recorded as "popupMenu TITLE at CONTROL"; chooses from menuChoices as popupMenu does.
+    void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
     bool startDetached(const QString& path) override;
     QImage firstIcon(const QString& path, int sizePx) override;
@@ -94,4 +97,7 @@ public:
     double twipsPerPixelX() override { return tpp; }
     QSize screenSizeTwips() override { return screenTwips; }
     QString timeOfDay() override { return time; }
+
+private:
+    void chooseFrom(QMenu& menu);
 };
