@@ -33,6 +33,10 @@ private slots:
     void linuxPrograms();
     void jumpOffset_data();
     void jumpOffset();
+    void slotButtonName_data();
+    void slotButtonName();
+    void stepSlotFocus_data();
+    void stepSlotFocus();
     void storedMaximum_data();
     void storedMaximum();
     void countAccepted_data();
@@ -275,6 +279,58 @@ void tst_rules::jumpOffset()
     // The target slot is then among the five shown, and the offset is one the scroll bar can take.
     QVERIFY(*actual >= 0 && *actual <= max);
     QVERIFY(target >= *actual + 1 && target <= *actual + 5);
+}
+
+void tst_rules::slotButtonName_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << 1 << "" << "アイコン1 未登録";
+    QTest::newRow("Windows path") << 7 << "C:\\TOOLS\\EDIT.EXE" << "アイコン7 EDIT.EXE";
+    QTest::newRow("POSIX path") << 35 << "/usr/bin/run me.exe" << "アイコン35 run me.exe";
+    QTest::newRow("no folder") << 2 << "XEXE" << "アイコン2 XEXE";
+    QTest::newRow("both separators") << 3 << "/mnt/c\\x/y\\z.bat" << "アイコン3 z.bat";
+    QTest::newRow("ends in a separator") << 4 << "C:\\TOOLS\\" << "アイコン4 C:\\TOOLS\\";
+    // A tab or a line break in a name is said as its control picture, never breaks the name.
+    QTest::newRow("control characters") << 5 << "/tmp/a\tb\nc" << "アイコン5 a\u2409b\u240ac";
+    QTest::newRow("largest slot") << 32767 << "/a/ﾃｽﾄ.exe" << "アイコン32767 ﾃｽﾄ.exe";
+}
+
+void tst_rules::slotButtonName()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(SlotButtonName(slot, path), name);
+}
+
+void tst_rules::stepSlotFocus_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("toPosition");
+    QTest::addColumn<int>("toOffset");
+    QTest::newRow("right within the page") << 2 << 0 << 30 << 1 << 3 << 0;
+    QTest::newRow("left within the page") << 2 << 7 << 30 << -1 << 1 << 7;
+    QTest::newRow("right at the end moves the page") << 5 << 0 << 30 << 1 << 5 << 1;
+    QTest::newRow("left at the start moves the page") << 1 << 9 << 30 << -1 << 1 << 8;
+    QTest::newRow("right on the last slot") << 5 << 30 << 30 << 1 << 5 << 30;
+    QTest::newRow("left on slot 1") << 1 << 0 << 30 << -1 << 1 << 0;
+    QTest::newRow("five slots only") << 5 << 0 << 0 << 1 << 5 << 0;
+}
+
+void tst_rules::stepSlotFocus()
+{
+    QFETCH(int, position);
+    QFETCH(int, offset);
+    QFETCH(int, max);
+    QFETCH(int, step);
+    QFETCH(int, toPosition);
+    QFETCH(int, toOffset);
+    QCOMPARE(StepSlotFocus(position, offset, max, step), (SlotFocus{toPosition, toOffset}));
 }
 
 void tst_rules::storedMaximum_data()
