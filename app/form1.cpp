@@ -11,6 +11,8 @@
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -38,6 +40,14 @@ PictureBox* barButton(QWidget& frame1, const char* name, double left, double top
     return box;
 }
 
+// Screen readers announce a window by its role; a plain widget would be a filler.
+QAccessibleInterface* barAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("Form1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 Form1::Form1(SettingsStore& store, Platform& platform)
@@ -47,6 +57,11 @@ Form1::Form1(SettingsStore& store, Platform& platform)
 {
     const double tpp = m_twipsPerPixel;
     setObjectName(QStringLiteral("Form1"));
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(barAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setWindowTitle(QStringLiteral("KESTAVOR V4.0"));
     // A fixed tool window: a thin title bar with the caption and a close box,
     // no minimize or maximize box.

@@ -101,6 +101,7 @@ void tst_keyboard::controlsAreNamedButtons_data()
     QTest::newRow("Picture15") << "Picture15" << button << "20番目へ";
     QTest::newRow("Picture16") << "Picture16" << button << "30番目へ";
     QTest::newRow("HScroll1") << "HScroll1" << int(QAccessible::ScrollBar) << "表示位置";
+    QTest::newRow("Form1") << "Form1" << int(QAccessible::Window) << "KESTAVOR V4.0";
     // The backing pictures are only the pressed look: pictures, no names.
     QTest::newRow("Picture2") << "Picture2" << int(QAccessible::Graphic) << "";
     QTest::newRow("Picture10") << "Picture10" << int(QAccessible::Graphic) << "";
@@ -115,16 +116,17 @@ void tst_keyboard::controlsAreNamedButtons()
     bar.set(1, QStringLiteral("C:\\TOOLS\\EDIT.EXE"));
     bar.set(5, QStringLiteral("/opt/x/a.bat"));
     QVERIFY(bar.load());
-    auto* w = bar.form->findChild<QWidget*>(name);
+    auto* w = name == QLatin1String("Form1") ? bar.form.get() : bar.form->findChild<QWidget*>(name);
     QVERIFY(w);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     QVERIFY(iface);
     QCOMPARE(int(iface->role()), role);
     QCOMPARE(iface->text(QAccessible::Name), accessibleName);
-    // Every named control takes the focus by Tab; a picture does not.
-    QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), !accessibleName.isEmpty());
+    // Every control takes the focus by Tab, never by a click; a picture and the window do not.
+    const bool control = !accessibleName.isEmpty() && w != bar.form.get();
+    QCOMPARE(bool(w->focusPolicy() & Qt::TabFocus), control);
     QVERIFY(!(w->focusPolicy() & Qt::ClickFocus));
-    QCOMPARE(iface->state().focusable, !accessibleName.isEmpty());
+    QCOMPARE(bool(iface->state().focusable), control);
 }
 
 void tst_keyboard::slotNamesFollowPagesAndEdits()
