@@ -294,6 +294,8 @@ void Form1::showBar()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
+    // Brought back by the user, it takes the keyboard too.
+    activateWindow();
 }
 
 // Every close comes here: the exit button, the exit command, the close box and

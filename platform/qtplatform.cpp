@@ -107,11 +107,16 @@ void QtPlatform::messageBox(const QString& text)
 {
     // A child of the active window, so that it stays above a bar kept on top;
     // the guard notices when that parent takes it along.
-    QPointer<QMessageBox> box = newMessageBox(text, QApplication::activeWindow()).release();
+    QPointer<QWidget> parent = QApplication::activeWindow();
+    QPointer<QMessageBox> box = newMessageBox(text, parent).release();
     prepareModal(*box);
     const x11::PressWhileModal reach(bringModalBack);
     box->exec();
     delete box;
+    // openbox gives the focus back to no window when a box closes over a tool
+    // window without a taskbar button; the keyboard needs it on the bar again.
+    if (parent && parent->isVisible() && !QApplication::activeWindow())
+        parent->activateWindow();
 }
 
 void QtPlatform::beep() { QApplication::beep(); }

@@ -1,4 +1,4 @@
-# The real bar under openbox from the keyboard and as a screen reader sees it:
+# The real bar under openbox with tint2 from the keyboard and as a screen reader sees it:
 # the controls are named push buttons in the accessibility tree, the focus
 # starts on slot 1 and moves with the arrow keys, Return starts the focused
 # slot, the Menu key, Shift+F10 and F10 open their menus at the control; and a
@@ -100,9 +100,17 @@ make_program "$PROGS/twice.exe" "$MARKS/twice"
 store_set 1="$PROGS/one.exe" 2="$PROGS/readme.txt" 3="$PROGS/twice.exe"
 start_session_bus
 start_openbox
+start_tint2
 start_bar
-for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$BAR_WIN" ] && break; sleep 0.1; done
-[ "$(xdotool getactivewindow 2>/dev/null)" = "$BAR_WIN" ] || fail "openbox did not give the bar the focus"
+wait_tray_icon
+# openbox gives a new tool window no focus of its own; the user activates it
+# (a click on its title, or a key of the window manager).
+bar_active() {
+  for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$BAR_WIN" ] && return 0; sleep 0.1; done
+  return 1
+}
+xdotool windowactivate "$BAR_WIN" 2>/dev/null || true
+bar_active || fail "the bar could not be activated"
 
 # --- Names and roles.
 tree=$(a11y_tree)
@@ -198,6 +206,20 @@ press_return "$BOX_WIN"
 for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
 [ -z "$(message_boxes)" ] || fail "a second message box followed the first"
 pass "a double-click starts the slot once, and a refused entry gives one box"
+
+# --- Hidden with ▼ and brought back from the tray, the bar has the focus again,
+# on the control that had it.
+wait_focus "アイコン1 one.exe"
+xdotool key Tab Tab Tab Tab Tab Tab
+wait_focus "最小化"
+xdotool mousemove --sync --window "$BAR_WIN" 28 48 click 1
+wait_map_state "$BAR_WIN" IsUnMapped
+click_middle "$TRAY_WIN" 1
+wait_map_state "$BAR_WIN" IsViewable
+bar_active || fail "the bar came back from the tray without the focus"
+wait_focus "最小化"
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+pass "back from the tray the bar has the focus"
 
 # --- F10 opens the main menu: its 終了(&X) ends the bar. The mouse left the focus where it was.
 wait_focus "アイコン1 one.exe"
