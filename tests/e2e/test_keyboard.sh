@@ -207,22 +207,21 @@ for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
 [ -z "$(message_boxes)" ] || fail "a second message box followed the first"
 pass "a double-click starts the slot once, and a refused entry gives one box"
 
-# --- Hidden with ▼ and brought back from the tray, the bar has the focus again,
-# on the control that had it.
+# --- Return on ▼ hides the bar into the tray; brought back from there it has
+# the keyboard again, on ▼: Return hides it once more.
 wait_focus "アイコン1 one.exe"
 xdotool key Tab Tab Tab Tab Tab Tab
 wait_focus "最小化"
-xdotool mousemove --sync --window "$BAR_WIN" 28 48 click 1
-wait_map_state "$BAR_WIN" IsUnMapped
-click_middle "$TRAY_WIN" 1
-wait_map_state "$BAR_WIN" IsViewable
-bar_active || fail "the bar came back from the tray without the focus"
-wait_focus "最小化"
-xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
-pass "back from the tray the bar has the focus"
+for round in 1 2; do
+  xdotool key Return
+  wait_map_state "$BAR_WIN" IsUnMapped
+  click_middle "$TRAY_WIN" 1
+  wait_map_state "$BAR_WIN" IsViewable
+  bar_active || fail "the bar came back from the tray without the focus"
+done
+pass "▼ from the keyboard hides the bar; back from the tray it has the keyboard again"
 
-# --- F10 opens the main menu: its 終了(&X) ends the bar. The mouse left the focus where it was.
-wait_focus "アイコン1 one.exe"
+# --- F10 opens the main menu: its 終了(&X) ends the bar.
 xdotool key F10
 wait_popup_menu
 xdotool key x
