@@ -1,33 +1,22 @@
 #include "app/form1.h"
-#include "fakeplatform.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
+#include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
-#include <QTemporaryDir>
+#include <QAction>
 #include <QTest>
-#include <memory>
 
-// The bar with a fake platform and a store of its own, shown and active, so
-// that it has the keyboard focus. Controls are found by their object names.
-struct ActiveBar {
-    QTemporaryDir dir;
-    FakePlatform platform;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Form1> form;
-
-    ActiveBar()
-    {
-        store = std::make_unique<SettingsStore>(platform, dir.filePath(QStringLiteral("settings.sqlite3")));
-    }
+// The bar of the test support, shown and active, so that it has the keyboard
+// focus. Controls are found by their object names.
+struct ActiveBar : testsupport::BarFixture {
     void set(int slot, const QString& path) { store->StoreSetting(kAppName, kSection, SlotKey(slot), path); }
     bool load()
     {
-        form = std::make_unique<Form1>(*store, platform);
-        form->Form_Load();
+        BarFixture::load();
         form->show();
         form->activateWindow();
         return QTest::qWaitForWindowActive(form.get());
@@ -35,7 +24,7 @@ struct ActiveBar {
     template <typename T = PictureBox>
     T* control(const char* name) const
     {
-        return form->findChild<T*>(QLatin1String(name));
+        return testsupport::control<T>(*form, name);
     }
     QScrollBar* scroll() const { return control<QScrollBar>("HScroll1"); }
     QString focusName() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
@@ -44,7 +33,6 @@ struct ActiveBar {
     {
         QTest::keyClick(QApplication::focusWidget(), k, mods);
     }
-    int count(const QString& call) const { return int(platform.calls.count(call)); }
 };
 
 namespace {
@@ -116,8 +104,7 @@ void tst_keyboard::controlsAreNamedButtons()
     bar.set(1, QStringLiteral("C:\\TOOLS\\EDIT.EXE"));
     bar.set(5, QStringLiteral("/opt/x/a.bat"));
     QVERIFY(bar.load());
-    auto* w = name == QLatin1String("Form1") ? bar.form.get() : bar.form->findChild<QWidget*>(name);
-    QVERIFY(w);
+    QWidget* w = name == QLatin1String("Form1") ? bar.form.get() : testsupport::control<QWidget>(*bar.form, name);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     QVERIFY(iface);
     QCOMPARE(int(iface->role()), role);
@@ -175,7 +162,7 @@ void tst_keyboard::arrowsMoveAmongSlotsAndPages()
 {
     ActiveBar bar;
     QVERIFY(bar.load());
-    bar.form->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setMaximum(2);
+    bar.scroll()->setMaximum(2);
     bar.key(Qt::Key_Right);
     QCOMPARE(bar.focusName(), QStringLiteral("PICTURE3"));
     bar.key(Qt::Key_Down);
@@ -301,7 +288,7 @@ void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton()
     bar.platform.menuChoices = {QStringLiteral("削除")};
     bar.key(key, mods);
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")), QStringList{QStringLiteral("popupMenu 編集 at Picture7")});
-    QCOMPARE(bar.form->findChild<QAction*>(QStringLiteral("menu_fname"))->text(), QStringLiteral("</opt/nine.exe>"));
+    QCOMPARE(bar.control<QAction>("menu_fname")->text(), QStringLiteral("</opt/nine.exe>"));
     QCOMPARE(bar.store->FetchSetting(kAppName, kSection, SlotKey(9)), QString());
     QCOMPARE(accessibleName(bar.control("Picture7")), QStringLiteral("アイコン9 未登録"));
     QVERIFY(bar.platform.started.isEmpty());
@@ -334,7 +321,7 @@ void tst_keyboard::f10OpensTheMainMenu()
         bar.key(Qt::Key_F10);
     }
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")), QStringList{QStringLiteral("popupMenu ﾌｧｲﾙ(&F) at Picture11")});
-    QVERIFY(bar.form->findChild<QAction*>(QStringLiteral("menu_Front"))->isChecked());
+    QVERIFY(bar.control<QAction>("menu_Front")->isChecked());
     // As a press on the strip, the position is saved first; the bar does not move.
     QCOMPARE(bar.store->FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("675"));
     QCOMPARE(bar.store->FetchSetting(kAppName, kSection, kKeyY), QStringLiteral("450"));
