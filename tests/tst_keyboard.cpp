@@ -5,9 +5,9 @@
 #include "testsupport.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QScrollBar>
-#include <QAction>
 #include <QTest>
 
 // The bar of the test support, shown and active, so that it has the keyboard
@@ -21,13 +21,15 @@ struct ActiveBar : testsupport::BarFixture {
         form->activateWindow();
         return QTest::qWaitForWindowActive(form.get());
     }
-    template <typename T = PictureBox>
-    T* control(const char* name) const
+    template <typename T = PictureBox> T* control(const char* name) const
     {
         return testsupport::control<T>(*form, name);
     }
     QScrollBar* scroll() const { return control<QScrollBar>("HScroll1"); }
-    QString focusName() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+    QString focusName() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
     // A key as the user types it: to the focused control, passed on to its parents when unused.
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const
     {
@@ -146,7 +148,7 @@ void tst_keyboard::tabOrder()
     ActiveBar bar;
     QVERIFY(bar.load());
     // The focus starts on the first slot; Tab goes round the top row, then the bottom row.
-    const QStringList order{"Picture1", "PICTURE3", "Picture5", "Picture7", "Picture9", "Picture13", "Picture17",
+    const QStringList order{"Picture1", "PICTURE3",  "Picture5",  "Picture7",  "Picture9",  "Picture13", "Picture17",
                             "HScroll1", "Picture12", "Picture14", "Picture15", "Picture16", "Picture11", "Picture1"};
     QCOMPARE(bar.focusName(), order.first());
     for (qsizetype i = 1; i < order.size(); ++i) {
@@ -287,7 +289,8 @@ void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton()
     // As a right press: the menu's last line shows the slot, and its command works on that slot.
     bar.platform.menuChoices = {QStringLiteral("削除")};
     bar.key(key, mods);
-    QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")), QStringList{QStringLiteral("popupMenu 編集 at Picture7")});
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")),
+             QStringList{QStringLiteral("popupMenu 編集 at Picture7")});
     QCOMPARE(bar.control<QAction>("menu_fname")->text(), QStringLiteral("</opt/nine.exe>"));
     QCOMPARE(bar.store->FetchSetting(kAppName, kSection, SlotKey(9)), QString());
     QCOMPARE(accessibleName(bar.control("Picture7")), QStringLiteral("アイコン9 未登録"));
@@ -320,7 +323,8 @@ void tst_keyboard::f10OpensTheMainMenu()
     } else {
         bar.key(Qt::Key_F10);
     }
-    QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")), QStringList{QStringLiteral("popupMenu ﾌｧｲﾙ(&F) at Picture11")});
+    QCOMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")),
+             QStringList{QStringLiteral("popupMenu ﾌｧｲﾙ(&F) at Picture11")});
     QVERIFY(bar.control<QAction>("menu_Front")->isChecked());
     // As a press on the strip, the position is saved first; the bar does not move.
     QCOMPARE(bar.store->FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("675"));
@@ -353,7 +357,8 @@ void tst_keyboard::screenReaderActions()
     ActiveBar bar;
     bar.set(2, QStringLiteral("/opt/two.exe"));
     QVERIFY(bar.load());
-    QAccessibleActionInterface* slot = QAccessible::queryAccessibleInterface(bar.control("PICTURE3"))->actionInterface();
+    QAccessibleActionInterface* slot =
+        QAccessible::queryAccessibleInterface(bar.control("PICTURE3"))->actionInterface();
     QVERIFY(slot);
     QVERIFY(slot->actionNames().contains(QAccessibleActionInterface::pressAction()));
     QVERIFY(slot->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
@@ -362,9 +367,11 @@ void tst_keyboard::screenReaderActions()
     QVERIFY(bar.platform.started.isEmpty());
     QTRY_COMPARE(bar.platform.started, QStringList{QStringLiteral("/opt/two.exe")});
     slot->doAction(QAccessibleActionInterface::showMenuAction());
-    QTRY_COMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")), QStringList{QStringLiteral("popupMenu 編集 at PICTURE3")});
+    QTRY_COMPARE(bar.platform.calls.filter(QStringLiteral("popupMenu")),
+                 QStringList{QStringLiteral("popupMenu 編集 at PICTURE3")});
 
-    QAccessibleActionInterface* jump = QAccessible::queryAccessibleInterface(bar.control("Picture15"))->actionInterface();
+    QAccessibleActionInterface* jump =
+        QAccessible::queryAccessibleInterface(bar.control("Picture15"))->actionInterface();
     QVERIFY(!jump->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     jump->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(bar.scroll()->value(), 19);
