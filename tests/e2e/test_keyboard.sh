@@ -3,22 +3,9 @@
 # starts on slot 1 and moves with the arrow keys, Return starts the focused
 # slot, the Menu key, Shift+F10 and F10 open their menus at the control; and a
 # double-click on a slot starts its program once.
-source "$E2E_DIR/lib_tray.sh"
-OB_PID=
-trap 'stop_helpers; [ -n "$OB_PID" ] && kill "$OB_PID" 2>/dev/null || true' EXIT
+source "$E2E_DIR/lib_wm.sh"
+trap stop_wm EXIT
 hold_display
-
-# openbox on its own, without a session: a window manager that gives the bar the focus.
-start_openbox() {
-  openbox --sm-disable > "$E2E_TMP/openbox.log" 2>&1 &
-  OB_PID=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  cat "$E2E_TMP/openbox.log" >&2
-  fail "openbox did not start"
-}
 
 PROGS=$E2E_TMP/progs
 MARKS=$E2E_TMP/marks
@@ -99,8 +86,7 @@ make_program "$PROGS/one.exe" "$MARKS/one"
 make_program "$PROGS/twice.exe" "$MARKS/twice"
 store_set 1="$PROGS/one.exe" 2="$PROGS/readme.txt" 3="$PROGS/twice.exe"
 start_session_bus
-start_openbox
-start_tint2
+start_wm
 start_bar
 wait_tray_icon
 # openbox gives a new tool window no focus of its own; the user activates it
