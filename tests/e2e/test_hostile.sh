@@ -145,6 +145,8 @@ use_bar() {
     sleep 0.1
   done
   [ -n "$f2" ] || fail "$name: the icon-count dialog did not open"
+  # Keys typed before the new dialog has the input focus go to the bar; wait for it.
+  for _ in $(seq 50); do [ "$(xdotool getwindowfocus 2>/dev/null)" = "$f2" ] && break; sleep 0.1; done
   xdotool key Tab Tab space
   for _ in $(seq 30); do xwininfo -id "$f2" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
   xwininfo -id "$f2" 2>/dev/null | grep -q IsViewable && fail "$name: Cancel did not close the icon-count dialog"
