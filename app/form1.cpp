@@ -80,9 +80,9 @@ Form1::Form1(SettingsStore& store, Platform& platform)
     connectHandlers();
 
     // Without a notification area the taskbar button is the one way back to
-    // the bar, so it stays.
-    if (m_platform.trayAvailable())
-        m_platform.setSkipTaskbar(*this, true);
+    // the bar, so it stays. Decided before the window is first shown, so that
+    // its first frame is already the right one.
+    m_platform.setSkipTaskbar(*this, m_platform.trayAvailable());
 }
 
 void Form1::createControls(double tpp)
@@ -154,12 +154,14 @@ void Form1::connectHandlers()
     connect(menu_help, &QAction::triggered, this, &Form1::menu_help_Click);
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
+    m_platform.setTrayShownCallback([this] { trayIconShown(); });
 }
 
 Form1::~Form1()
 {
     // The platform outlives the bar; it must not call back into a dead window.
     m_platform.setTrayCallback({});
+    m_platform.setTrayShownCallback({});
 }
 
 void Form1::Form_Load()
@@ -283,6 +285,10 @@ void Form1::hideBar()
     else
         showMinimized();
 }
+
+// A panel that started after the bar has taken the icon in: the icon is the
+// way back from now on, so the taskbar button goes at once.
+void Form1::trayIconShown() { m_platform.setSkipTaskbar(*this, true); }
 
 void Form1::showBar()
 {

@@ -83,6 +83,7 @@ private:
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
+    void trayIconShown();
 
     QWidget* Frame1;       // holds every control of the bar
     PictureBox* Picture11; // the logo strip: press for the main menu, drag to move the bar

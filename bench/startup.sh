@@ -1,28 +1,94 @@
 #!/usr/bin/env bash
 # Start-up time of the bar against the floor program, each from process start to
-# its window being mapped and painted, under one Xvfb server, interleaved so that
-# both see the same machine. Prints medians and ratios.
+# its window being mapped and painted, on an Xvfb server of its own, interleaved
+# (the order rotates every round) so that all cases see the same machine. Cases:
+# an empty store, no store file at all (the very first start), and a store with
+# every one of the 32767 slots and its icon source filled; then, on a second
+# server with openbox and tint2's tray as a real desktop, the floor against the
+# bar with an empty store. Every process runs pinned to one CPU (BENCH_CPU, by
+# default the last one), so that other work on the machine moves away from it
+# rather than interleaving with the runs. A run that fails is reported with its
+# reason, and makes the script fail after the figures.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 runs=${2:-21}
 here=$(cd "$(dirname "$0")" && pwd)
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
-# A desktop session has a session bus, which the tray icon talks to; without one
-# libdbus would start a bus of its own at every start.
-exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" dbus-run-session -- bash -c '
+pin=()
+if command -v taskset >/dev/null; then
+  pin=(taskset -c "$cpu")
+  pinned="pinned to CPU $cpu"
+else
+  pinned="not pinned (no taskset)"
+fi
+
+# The steps both servers share: one timed start of a case, and the medians.
+cat > "$tmp/lib.sh" <<'EOF'
 set -euo pipefail
 bar=$BUILD/kestavor40 floor=$BUILD/bench/floor watch=$BUILD/bench/startwatch
+median() { sort -n | awk '{a[NR]=$1} END {if (NR) print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+range() { sort -n | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%.2f-%.2f", lo, hi}'; }
+
+# Makes the store of the case as it is before a start of the bar.
+prepare() { # CASE
+  case "$1" in
+    empty)
+      rm -rf "$TMPD/empty"; mkdir -p "$TMPD/empty/kestavor40"
+      cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3" ;;
+    nofile) rm -rf "$TMPD/nofile"; mkdir -p "$TMPD/nofile" ;;
+    full) ;;
+  esac
+}
+
+# One timed start; its milliseconds go to CASE.txt, or its reason to failures.txt.
+measure() { # CASE ROUND
+  local program=$bar out
+  [ "$1" = floor ] && program=$floor
+  prepare "$1"
+  if out=$(XDG_CONFIG_HOME=$TMPD/$1 "$watch" "KESTAVOR V4.0" "$program" 2> "$TMPD/err.txt"); then
+    echo "$out" >> "$TMPD/$1.txt"
+  else
+    { echo "  $1, round $2, failed (status $?):"; tail -n 5 "$TMPD/err.txt" | sed 's/^/    /'; } >> "$TMPD/failures.txt"
+  fi
+}
+
+# Runs every case RUNS times, rotating their order each round.
+rounds() { # CASE...
+  local cases=("$@") n=$# i k
+  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; done
+  # One warm-up of each, so that the first round does not pay for a cold page cache alone.
+  for case in "${cases[@]}"; do measure "$case" warm-up; done
+  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; done
+  for i in $(seq "$RUNS"); do
+    for k in $(seq 0 $((n - 1))); do measure "${cases[$(((i + k) % n))]}" "$i"; done
+  done
+}
+
+row() { # LABEL CASE [BASE_CASE...]: median, range, ratio to each base
+  local m; m=$(median < "$TMPD/$2.txt")
+  [ -n "$m" ] || { printf "  %-30s   no successful run\n" "$1"; return; }
+  printf "  %-30s %8.2f ms (%s, %d runs)" "$1" "$m" "$(range < "$TMPD/$2.txt")" "$(wc -l < "$TMPD/$2.txt")"
+  local base b
+  for base in "${@:3}"; do
+    b=$(median < "$TMPD/$base.txt")
+    [ -n "$b" ] && printf "   %.3f x %s" "$(echo "$m / $b" | bc -l)" "$base"
+  done
+  echo
+}
+EOF
+
 schema="CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;"
-mkdir -p "$TMPD/empty/kestavor40" "$TMPD/full/kestavor40"
 # The empty store is a store with no keys yet, as after a first start.
-sqlite3 "$TMPD/template.sqlite3" "$schema; PRAGMA journal_mode = WAL;" >/dev/null
-full=$TMPD/full/kestavor40/settings.sqlite3
+sqlite3 "$tmp/template.sqlite3" "$schema; PRAGMA journal_mode = WAL;" > /dev/null
+mkdir -p "$tmp/full/kestavor40"
+full=$tmp/full/kestavor40/settings.sqlite3
 sqlite3 "$full" "$schema"
 # Every slot and every icon source filled.
-python3 - "$full" "$HERE" <<PY
+python3 - "$full" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 rows = []
@@ -32,22 +98,43 @@ for n in range(1, 32768):
 db.executemany("INSERT INTO settings VALUES (?, ?, ?, ?)", rows)
 db.commit()
 PY
-median() { sort -n | awk "{a[NR]=\$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}"; }
-: > "$TMPD/floor.txt"; : > "$TMPD/empty.txt"; : > "$TMPD/full.txt"
-# One warm-up of each, so that the first run does not pay for a cold page cache alone.
-"$watch" "KESTAVOR V4.0" "$floor" >/dev/null
-cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3"
-XDG_CONFIG_HOME=$TMPD/empty "$watch" "KESTAVOR V4.0" "$bar" >/dev/null
-for _ in $(seq "$RUNS"); do
-  "$watch" "KESTAVOR V4.0" "$floor" >> "$TMPD/floor.txt"
-  rm -f "$TMPD/empty/kestavor40/"*
-  cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3"
-  XDG_CONFIG_HOME=$TMPD/empty "$watch" "KESTAVOR V4.0" "$bar" >> "$TMPD/empty.txt"
-  XDG_CONFIG_HOME=$TMPD/full "$watch" "KESTAVOR V4.0" "$bar" >> "$TMPD/full.txt"
-done 2>/dev/null
-f=$(median < "$TMPD/floor.txt"); e=$(median < "$TMPD/empty.txt"); u=$(median < "$TMPD/full.txt")
-echo "start-up to mapped and painted, median of $RUNS runs each:"
-printf "  floor (empty Qt window)   %8.2f ms\n" "$f"
-printf "  bar, empty store          %8.2f ms   %.3f x floor\n" "$e" "$(echo "$e / $f" | bc -l)"
-printf "  bar, 65534 keys           %8.2f ms   %.3f x floor, %.3f x empty store\n" "$u" "$(echo "$u / $f" | bc -l)" "$(echo "$u / $e" | bc -l)"
+: > "$tmp/failures.txt"
+
+# A server of its own for each part, with a session bus as a desktop has (the
+# tray icon talks to it; without one libdbus would start a bus at every start).
+session() { # SCRIPT
+  "${pin[@]}" xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" \
+    dbus-run-session -- bash -c "source \"\$TMPD/lib.sh\"; $1"
+}
+
+echo "start-up to mapped and painted, median of $runs interleaved runs each, $pinned:"
+session '
+rounds floor empty nofile full
+row "floor (empty Qt window)" floor
+row "bar, empty store" empty floor
+row "bar, no store file" nofile floor
+row "bar, 32767 slots and icons" full floor empty
 '
+
+if command -v openbox > /dev/null && command -v tint2 > /dev/null; then
+  echo "under openbox, with tint2's tray as the notification area:"
+  session '
+openbox > "$TMPD/openbox.log" 2>&1 &
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+printf "panel_items = S\npanel_position = bottom center horizontal\npanel_size = 100%% 32\nsystray_icon_size = 24\n" > "$TMPD/tint2rc"
+tint2 -c "$TMPD/tint2rc" > "$TMPD/tint2.log" 2>&1 &
+for _ in $(seq 100); do xdotool search --classname tint2 > /dev/null 2>&1 && break; sleep 0.1; done
+xdotool search --classname tint2 > /dev/null 2>&1 || echo "  openbox or tint2 did not start" >> "$TMPD/failures.txt"
+rounds floor empty
+row "floor (empty Qt window)" floor
+row "bar, empty store" empty floor
+'
+else
+  echo "  openbox or tint2 is missing: no run with a real tray host" | tee -a "$tmp/failures.txt"
+fi
+
+if [ -s "$tmp/failures.txt" ]; then
+  echo "failed runs:"
+  cat "$tmp/failures.txt"
+  exit 1
+fi

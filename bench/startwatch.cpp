@@ -1,6 +1,7 @@
 // Starts a program and prints the milliseconds until its window named TITLE is
 // mapped and first painted on the X server (the first damage to that window),
-// then ends the program. Used by the start-up benchmark.
+// then ends the program. Used by the start-up benchmark. When the program ends
+// first, or nothing is painted within 20 s, it says why on stderr and fails.
 //   startwatch TITLE PROGRAM [ARGS...]
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,10 +78,25 @@ int main(int argc, char** argv)
     }
 
     double painted = -1;
-    while (painted < 0) {
-        xcb_generic_event_t* event = xcb_wait_for_event(c);
-        if (!event)
-            break;
+    int status = 0;
+    bool ended = false;
+    const char* reason = nullptr;
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (painted < 0 && !reason) {
+        xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (!event) {
+            if (xcb_connection_has_error(c)) {
+                reason = "the X connection broke";
+            } else if (waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                reason = "the program ended before its window was painted";
+            } else if (nowMs() - start > 20000) {
+                reason = "no window of that title was painted within 20 s";
+            } else {
+                poll(&fd, 1, 50);
+            }
+            continue;
+        }
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_CREATE_NOTIFY) {
             auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
@@ -92,11 +109,20 @@ int main(int argc, char** argv)
         }
         free(event);
     }
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    if (!ended) {
+        kill(child, SIGTERM);
+        waitpid(child, &status, 0);
+    }
     xcb_disconnect(c);
-    if (painted < 0)
+    if (painted < 0) {
+        if (ended && WIFEXITED(status))
+            fprintf(stderr, "startwatch: %s (exit status %d)\n", reason, WEXITSTATUS(status));
+        else if (ended && WIFSIGNALED(status))
+            fprintf(stderr, "startwatch: %s (signal %d)\n", reason, WTERMSIG(status));
+        else
+            fprintf(stderr, "startwatch: %s\n", reason);
         return 1;
+    }
     printf("%.2f\n", painted);
     return 0;
 }

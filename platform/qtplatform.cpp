@@ -143,7 +143,21 @@ void QtPlatform::setTopmost(QWidget& window, bool on)
     window.show();
 }
 
-void QtPlatform::setSkipTaskbar(QWidget& window, bool on) { x11::setSkipTaskbar(window, on); }
+void QtPlatform::setSkipTaskbar(QWidget& window, bool on)
+{
+    // A window with a taskbar button hides by being minimised, which window
+    // managers refuse to a window without the minimise function; one that is
+    // left out of the taskbar hides into the tray and has no minimise box.
+    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on) {
+        Qt::WindowFlags flags = window.windowFlags();
+        flags.setFlag(Qt::WindowMinimizeButtonHint, !on);
+        // On the native window, as for the stays-on-top flag: the X window stays.
+        window.overrideWindowFlags(flags);
+        if (QWindow* handle = window.windowHandle())
+            handle->setFlag(Qt::WindowMinimizeButtonHint, !on);
+    }
+    x11::setSkipTaskbar(window, on);
+}
 
 namespace {
 

@@ -28,6 +28,7 @@ public:
     void trayRemove() override;
     bool trayAvailable() override;
     void setTrayCallback(TrayCallback callback) override;
+    void setTrayShownCallback(std::function<void()> callback) override;
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
@@ -38,8 +39,9 @@ public:
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
 
-    // The notification-area icon as Qt holds it, for tests to look at.
-    const QSystemTrayIcon& trayIcon() const;
+    // The notification-area icon as Qt holds it, for tests to look at; null
+    // until it is made, after the first frame of the program's first window.
+    const QSystemTrayIcon* trayIcon() const;
 
 private:
     struct Tray;

@@ -1,6 +1,7 @@
 #include "platform/qtplatform.h"
 
 #include "platform/traycodes.h"
+#include "platform/x11.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -35,15 +38,129 @@ QWidget* xembedIconWidget()
 // where the host draws the icon, its tip and its menu and reports presses only;
 // or through the XEmbed tray of an X11 panel, where Qt's own little window sits
 // in the panel and sees every mouse event.
+//
+// Qt's icon is made only after the first frame of the program's first window:
+// making it starts Qt's D-Bus thread and waits on the bus (authentication, the
+// watcher's owner), work the bar's first frame does not need. Until then the
+// tip, the picture and the menu are kept here, and whether there is a tray at
+// all is asked of the X server alone.
 struct QtPlatform::Tray final : QObject {
     explicit Tray(QtPlatform& platform)
         : m_platform(platform)
     {
+        // Application-wide: it sees the first exposure of the program's window,
+        // and Qt makes its XEmbed icon widget anew whenever the panel's tray
+        // changes (a panel restarted, or one started after the bar).
+        qApp->installEventFilter(this);
+    }
+
+    void add(const QString& tip, const QIcon& picture, QMenu* menu)
+    {
+        m_tip = tip;
+        m_picture = picture;
+        m_menu = menu;
+        m_wanted = true;
+        if (icon) {
+            show();
+        } else if (!m_waiting) {
+            m_waiting = true;
+            // A window that never gets exposed (mapped on another desktop) must
+            // not keep the icon away for long.
+            QTimer::singleShot(500, this, [this] { makeSoon(); });
+        }
+    }
+
+    void modify(const QString& tip, const QIcon& picture)
+    {
+        m_tip = tip;
+        m_picture = picture;
+        if (icon) {
+            icon->setIcon(picture);
+            icon->setToolTip(tip);
+        }
+    }
+
+    void remove()
+    {
+        m_wanted = false;
+        if (icon)
+            icon->hide();
+    }
+
+    bool available()
+    {
+        // A hide before the icon exists waits for the icon, so that the answer
+        // is the one the icon will have.
+        if (m_wanted && !icon)
+            make();
+        if (icon)
+            return QSystemTrayIcon::isSystemTrayAvailable();
+        return x11::systemTrayOwned();
+    }
+
+    void deliver(int code)
+    {
+        if (code == traycode::kMouseMove)
+            m_pointerSeen = true;
+        else if (!m_pointerSeen && onDBus())
+            deliver(traycode::kMouseMove);
+        if (callback)
+            callback(TrayX(code, m_platform.twipsPerPixelX()));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Enter || type == QEvent::MouseMove) && isXEmbedIcon(watched))
+            deliver(traycode::kMouseMove);
+        else if (type == QEvent::Expose && watched->isWindowType())
+            exposed(static_cast<QWindow*>(watched));
+        return false;
+    }
+
+    std::unique_ptr<QSystemTrayIcon> icon;
+    TrayCallback callback;
+    std::function<void()> shownCallback;
+
+private:
+    void exposed(QWindow* window)
+    {
+        if (!window->isExposed())
+            return;
+        QWidget* xembed = xembedIconWidget();
+        if (xembed && xembed->windowHandle() == window) {
+            // The panel's tray has taken the icon in.
+            if (shownCallback)
+                shownCallback();
+        } else if (m_waiting) {
+            // The event is seen before the window paints in answer to it; the
+            // icon comes after, once the frame is on the screen.
+            makeSoon();
+        }
+    }
+
+    void makeSoon()
+    {
+        if (!m_waiting)
+            return;
+        m_waiting = false;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_wanted && !icon) {
+                x11::sync();
+                make();
+            }
+        }, Qt::QueuedConnection);
+    }
+
+    void make()
+    {
+        m_waiting = false;
+        icon = std::make_unique<QSystemTrayIcon>();
         // Queued, as the shell posts its notifications: on XEmbed Qt reports a
         // press from inside its icon widget's own mouse handler, and the bar's
         // answer may open menu_POP and end with removing the icon, which
         // deletes that widget under the handler still running.
-        connect(&icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        connect(icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
             case QSystemTrayIcon::Trigger:
                 deliver(traycode::kLeftDown);
@@ -61,30 +178,47 @@ struct QtPlatform::Tray final : QObject {
                 break;
             }
         }, Qt::QueuedConnection);
-        // Application-wide, because Qt makes its icon widget anew whenever the
-        // panel's tray changes (a panel restarted, or one started after the bar).
-        qApp->installEventFilter(this);
+        if (m_wanted)
+            show();
     }
 
-    void deliver(int code)
+    void show()
     {
-        if (callback)
-            callback(TrayX(code, m_platform.twipsPerPixelX()));
+        icon->setIcon(m_picture);
+        icon->setToolTip(m_tip);
+        // Shown even when there is no tray yet: Qt then watches for one and puts
+        // the icon there as soon as a panel offers a tray, without any polling.
+        icon->show();
+        // The D-Bus host draws the menu itself and needs it handed over. On XEmbed
+        // Qt would pop a context menu up by itself besides reporting the press,
+        // which the bar answers with the same menu, so it gets none there.
+        const bool dbus = onDBus();
+        icon->setContextMenu(dbus ? m_menu.data() : nullptr);
+        if (dbus && m_menu && !m_menuWatched) {
+            // A host that draws the menu opens it without any press reaching us.
+            m_menuWatched = true;
+            connect(m_menu, &QMenu::aboutToShow, this, [this] {
+                if (!m_pointerSeen && onDBus())
+                    deliver(traycode::kMouseMove);
+            });
+        }
+        // A StatusNotifierItem is in the host's area once registered.
+        if (dbus && shownCallback)
+            shownCallback();
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Enter || type == QEvent::MouseMove) && isXEmbedIcon(watched))
-            deliver(traycode::kMouseMove);
-        return false;
-    }
+    // Such a host reports no pointer over the icon, only presses, and its first
+    // press stands for the pointer having come over the icon first.
+    bool onDBus() const { return icon && !xembedIconWidget() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-    QSystemTrayIcon icon;
-    TrayCallback callback;
-
-private:
     QtPlatform& m_platform;
+    QString m_tip;
+    QIcon m_picture;
+    QPointer<QMenu> m_menu;
+    bool m_wanted = false;
+    bool m_waiting = false;
+    bool m_pointerSeen = false;
+    bool m_menuWatched = false;
 };
 
 QtPlatform::QtPlatform()
@@ -95,30 +229,16 @@ QtPlatform::QtPlatform()
 
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, QMenu* menu)
-{
-    m_tray->icon.setIcon(icon);
-    m_tray->icon.setToolTip(tip);
-    // Shown even when there is no tray yet: Qt then watches for one and puts
-    // the icon there as soon as a panel offers a tray, without any polling.
-    m_tray->icon.show();
-    // The D-Bus host draws the menu itself and needs it handed over. On XEmbed
-    // Qt would pop a context menu up by itself besides reporting the press,
-    // which the bar answers with the same menu, so it gets none there.
-    const bool dbusPath = !xembedIconWidget() && QSystemTrayIcon::isSystemTrayAvailable();
-    m_tray->icon.setContextMenu(dbusPath ? menu : nullptr);
-}
+void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) { m_tray->add(tip, icon, menu); }
 
-void QtPlatform::trayModify(const QString& tip, const QIcon& icon)
-{
-    m_tray->icon.setIcon(icon);
-    m_tray->icon.setToolTip(tip);
-}
+void QtPlatform::trayModify(const QString& tip, const QIcon& icon) { m_tray->modify(tip, icon); }
 
-void QtPlatform::trayRemove() { m_tray->icon.hide(); }
+void QtPlatform::trayRemove() { m_tray->remove(); }
 
-const QSystemTrayIcon& QtPlatform::trayIcon() const { return m_tray->icon; }
+const QSystemTrayIcon* QtPlatform::trayIcon() const { return m_tray->icon.get(); }
 
-bool QtPlatform::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtPlatform::trayAvailable() { return m_tray->available(); }
 
 void QtPlatform::setTrayCallback(TrayCallback callback) { m_tray->callback = std::move(callback); }
+
+void QtPlatform::setTrayShownCallback(std::function<void()> callback) { m_tray->shownCallback = std::move(callback); }

@@ -106,12 +106,34 @@ void changeWmState(WId id, const char* stateName, bool on)
     xcb_flush(c);
 }
 
+bool selectionOwned(const char* selection)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const Reply<xcb_intern_atom_reply_t> name(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, uint16_t(std::strlen(selection)), selection), nullptr));
+    if (!name || name->atom == XCB_ATOM_NONE)
+        return false; // nobody ever named it, so nobody owns it
+    const Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name->atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void syncConnection()
+{
+    if (xcb_connection_t* c = connection())
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 #else
 
 void changeWmState(WId, const char* stateName, bool)
 {
     qCDebug(lcPlatform, "%s not changed: built without X11", stateName);
 }
+bool selectionOwned(const char*) { return false; }
+void syncConnection() {}
 
 #endif
 
@@ -299,6 +321,10 @@ PressWhileModal::PressWhileModal(void (*)(QWindow&))
 PressWhileModal::~PressWhileModal() = default;
 
 #endif
+
+bool systemTrayOwned() { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }
+
+void sync() { syncConnection(); }
 
 } // namespace x11
 

@@ -34,4 +34,11 @@ private:
     Filter* m_filter;
 };
 
+// Whether a system tray owns the X selection _NET_SYSTEM_TRAY_S0, asked of the
+// X server alone (no D-Bus): two short round trips.
+bool systemTrayOwned();
+
+// Sends what is queued for the X server and waits until it has handled it.
+void sync();
+
 } // namespace x11

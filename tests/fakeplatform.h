@@ -62,8 +62,17 @@ public:
     bool trayShown = false;
     QMenu* trayMenu = nullptr;
     TrayCallback trayCallback;
+    std::function<void()> trayShownCallback;
     QStringList pickFilters;
     QStringList pickStarts;
+
+    // A panel's tray takes the icon in, the way the real tray reports it.
+    void trayShownInHost()
+    {
+        hasTray = true;
+        if (trayShownCallback)
+            trayShownCallback();
+    }
 
     // Delivers a notification code the way the real tray does.
     void trayEvent(int code)
@@ -88,6 +97,7 @@ public:
     void trayRemove() override;
     bool trayAvailable() override { return hasTray; }
     void setTrayCallback(TrayCallback callback) override { trayCallback = std::move(callback); }
+    void setTrayShownCallback(std::function<void()> callback) override { trayShownCallback = std::move(callback); }
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void showModal(QWidget& window) override;
