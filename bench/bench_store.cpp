@@ -47,6 +47,7 @@ public:
     void trayRemove() override { }
     bool trayAvailable() override { return false; }
     void setTrayCallback(TrayCallback) override { }
+    void setTrayShownCallback(std::function<void()>) override { }
     void setTopmost(QWidget&, bool) override { }
     void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }
