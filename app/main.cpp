@@ -9,13 +9,18 @@
 int main(int argc, char* argv[])
 {
     choosePlatformPlugin();
-    QApplication app(argc, argv);
+    // Never destroyed: its end would close Qt's font database, which loads the
+    // whole fontconfig set-up first when the bar never drew a text, milliseconds
+    // of work at every exit for nothing. The system takes the rest back.
+    auto* app = new QApplication(argc, argv);
     // The bar hides itself and lives on in the notification area, so closing
     // another window must not end the program; the exits end it themselves.
     QApplication::setQuitOnLastWindowClosed(false);
     substituteFonts();
     loadToolkitTranslations();
 
+    // The bar, the store and the tray icon are ended as usual: the store closes
+    // its file, and the icon leaves the notification area.
     QtPlatform platform;
     SettingsStore store(platform, SettingsStore::defaultPath());
     Form1 form1(store, platform);
@@ -23,5 +28,5 @@ int main(int argc, char* argv[])
     form1.Form_Load();
     if (!form1.isVisible())
         form1.show();
-    return app.exec();
+    return app->exec();
 }
