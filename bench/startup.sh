@@ -5,23 +5,28 @@
 # an empty store, no store file at all (the very first start), and a store with
 # every one of the 32767 slots and its icon source filled; then, on a second
 # server with openbox and tint2's tray as a real desktop, the floor against the
-# bar with an empty store. Every process runs pinned to one CPU (BENCH_CPU, by
-# default the last one), so that other work on the machine moves away from it
-# rather than interleaving with the runs. A run that fails is reported with its
-# reason, and makes the script fail after the figures.
+# bar with an empty store. The program measured runs pinned to one CPU
+# (BENCH_CPU, by default the last one), the X server, the bus and the watch to
+# another (BENCH_SERVER_CPU, by default the one before), so that other work on
+# the machine moves away from them rather than interleaving with the runs, and
+# the watch sees the first frame when it happens, not when the program next
+# lets go of a shared CPU. A run that fails is reported with its reason, and
+# makes the script fail after the figures.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+server_cpu=${BENCH_SERVER_CPU:-$((cpu > 0 ? cpu - 1 : 0))}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
 pin=()
 if command -v taskset >/dev/null; then
-  pin=(taskset -c "$cpu")
-  pinned="pinned to CPU $cpu"
+  pin=(taskset -c "$server_cpu")
+  export STARTWATCH_CPU=$cpu
+  pinned="programs pinned to CPU $cpu, the X server to CPU $server_cpu"
 else
   pinned="not pinned (no taskset)"
 fi
@@ -102,9 +107,12 @@ PY
 
 # A server of its own for each part, with a session bus as a desktop has (the
 # tray icon talks to it; without one libdbus would start a bus at every start).
+# What the servers and the bus say goes to a file, shown when the part fails.
 session() { # SCRIPT
   "${pin[@]}" xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" \
-    dbus-run-session -- bash -c "source \"\$TMPD/lib.sh\"; $1"
+    dbus-run-session -- bash -c "source \"\$TMPD/lib.sh\"; $1" 2> "$tmp/session.txt" || {
+    { echo "  a part of the benchmark failed:"; tail -n 20 "$tmp/session.txt" | sed 's/^/    /'; } >> "$tmp/failures.txt"
+  }
 }
 
 echo "start-up to mapped and painted, median of $runs interleaved runs each, $pinned:"

@@ -2,11 +2,14 @@
 // mapped and first painted on the X server (the first damage to that window),
 // then ends the program. Used by the start-up benchmark. When the program ends
 // first, or nothing is painted within 20 s, it says why on stderr and fails.
+// With STARTWATCH_CPU set, the program runs on that CPU alone, apart from the
+// watch and the X server, so that neither waits for the other's CPU.
 //   startwatch TITLE PROGRAM [ARGS...]
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <sched.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +76,13 @@ int main(int argc, char** argv)
     const double start = nowMs();
     const pid_t child = fork();
     if (child == 0) {
+        if (const char* cpu = getenv("STARTWATCH_CPU")) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(atoi(cpu), &set);
+            if (sched_setaffinity(0, sizeof set, &set) != 0)
+                perror("startwatch: STARTWATCH_CPU");
+        }
         execvp(argv[2], argv + 2);
         _exit(127);
     }
