@@ -297,8 +297,7 @@ void Form1::showBar()
     if (m_platform.trayAvailable())
         m_platform.setSkipTaskbar(*this, true);
     // A bar minimised while there was no tray comes back as well.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+    m_platform.restoreWindow(*this);
     raise();
     // Brought back by the user, it takes the keyboard too.
     activateWindow();

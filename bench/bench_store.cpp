@@ -48,6 +48,7 @@ public:
     bool trayAvailable() override { return false; }
     void setTrayCallback(TrayCallback) override { }
     void setTrayShownCallback(std::function<void()>) override { }
+    void restoreWindow(QWidget&) override { }
     void setTopmost(QWidget&, bool) override { }
     void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }

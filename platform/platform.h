@@ -74,6 +74,9 @@ public:
     // Asks the window manager to leave the window out of the taskbar (on), or to
     // give it its taskbar button back (off).
     virtual void setSkipTaskbar(QWidget& window, bool on) = 0;
+    // Shows the top-level window where it was, out of the minimised state
+    // however it got there (by the program or by the window manager).
+    virtual void restoreWindow(QWidget& window) = 0;
     // Shows the window modally and returns when it has closed.
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: every window goes, no further events.

@@ -159,6 +159,14 @@ void QtPlatform::setSkipTaskbar(QWidget& window, bool on)
     x11::setSkipTaskbar(window, on);
 }
 
+void QtPlatform::restoreWindow(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    if (!window.isVisible())
+        x11::mapNormally(window);
+    window.show();
+}
+
 namespace {
 
 // Ends a modal loop when its window is closed or hidden by the program; a

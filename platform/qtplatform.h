@@ -31,6 +31,7 @@ public:
     void setTrayShownCallback(std::function<void()> callback) override;
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
+    void restoreWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;

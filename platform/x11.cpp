@@ -120,6 +120,32 @@ bool selectionOwned(const char* selection)
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
+// WM_HINTS: flags, input, initial_state, then six fields we leave alone.
+void setNormalInitialState(WId id)
+{
+    xcb_connection_t* c = connection();
+    const auto window = xcb_window_t(id);
+    if (!c || window == XCB_WINDOW_NONE)
+        return;
+    const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
+    if (!property || property->type != XCB_ATOM_WM_HINTS || property->format != 32
+        || xcb_get_property_value_length(property.get()) < int(3 * sizeof(uint32_t)))
+        return;
+    constexpr uint32_t kStateHint = 1u << 1;
+    constexpr uint32_t kNormalState = 1;
+    const int count = xcb_get_property_value_length(property.get()) / int(sizeof(uint32_t));
+    std::vector<uint32_t> hints(static_cast<const uint32_t*>(xcb_get_property_value(property.get())),
+                                static_cast<const uint32_t*>(xcb_get_property_value(property.get())) + count);
+    if ((hints[0] & kStateHint) && hints[2] == kNormalState)
+        return;
+    hints[0] |= kStateHint;
+    hints[2] = kNormalState;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                        uint32_t(hints.size()), hints.data());
+    xcb_flush(c);
+}
+
 void syncConnection()
 {
     if (xcb_connection_t* c = connection())
@@ -133,6 +159,7 @@ void changeWmState(WId, const char* stateName, bool)
     qCDebug(lcPlatform, "%s not changed: built without X11", stateName);
 }
 bool selectionOwned(const char*) { return false; }
+void setNormalInitialState(WId) {}
 void syncConnection() {}
 
 #endif
@@ -321,6 +348,8 @@ PressWhileModal::PressWhileModal(void (*)(QWindow&))
 PressWhileModal::~PressWhileModal() = default;
 
 #endif
+
+void mapNormally(QWidget& window) { setNormalInitialState(nativeWindow(window)); }
 
 bool systemTrayOwned() { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }
 

@@ -34,6 +34,11 @@ private:
     Filter* m_filter;
 };
 
+// Makes the next map of the window a normal one: a window the window manager
+// took out of the minimised state itself still asks for it in its WM_HINTS
+// (Qt 6.4 leaves them as they were), and would be mapped minimised again.
+void mapNormally(QWidget& window);
+
 // Whether a system tray owns the X selection _NET_SYSTEM_TRAY_S0, asked of the
 // X server alone (no D-Bus): two short round trips.
 bool systemTrayOwned();

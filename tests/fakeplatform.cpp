@@ -133,6 +133,13 @@ void FakePlatform::setSkipTaskbar(QWidget& window, bool on)
     skipTaskbar[window.objectName()] = on;
 }
 
+void FakePlatform::restoreWindow(QWidget& window)
+{
+    calls << QStringLiteral("restoreWindow ") + window.objectName();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+}
+
 void FakePlatform::showModal(QWidget& window)
 {
     calls << QStringLiteral("showModal ") + window.objectName();

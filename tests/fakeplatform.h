@@ -100,6 +100,7 @@ public:
     void setTrayShownCallback(std::function<void()> callback) override { trayShownCallback = std::move(callback); }
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
+    void restoreWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget&) override { return placed; }
