@@ -214,6 +214,11 @@ private slots:
     void trayRemovedTwice();
     void failuresLoggedWhenAsked();
 
+    void taskbarButtonGoesWithMinimising_data();
+    void taskbarButtonGoesWithMinimising();
+    void restoreShowsAMinimisedWindow_data();
+    void restoreShowsAMinimisedWindow();
+
     void preferredPlatform_data();
     void preferredPlatform();
 
@@ -726,6 +731,63 @@ void tst_qtplatform::failuresLoggedWhenAsked()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^_NET_WM_STATE_SKIP_TASKBAR not changed: ")));
     m_platform->setSkipTaskbar(window, true);
+}
+
+void tst_qtplatform::taskbarButtonGoesWithMinimising_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("window not made yet") << false;
+    QTest::newRow("window shown") << true;
+}
+
+// A window with a taskbar button can be minimised (window managers refuse to
+// minimise one without the function); one left out of the taskbar cannot.
+// The native window stays the same throughout.
+void tst_qtplatform::taskbarButtonGoesWithMinimising()
+{
+    QFETCH(bool, shown);
+    QWidget bar(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (shown) {
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    }
+    const WId id = shown ? bar.winId() : 0;
+    for (const bool skip : {false, true, true, false}) {
+        m_platform->setSkipTaskbar(bar, skip);
+        QCOMPARE(bar.windowFlags().testFlag(Qt::WindowMinimizeButtonHint), !skip);
+        if (QWindow* handle = bar.windowHandle())
+            QCOMPARE(handle->flags().testFlag(Qt::WindowMinimizeButtonHint), !skip);
+        QCOMPARE(bar.windowType(), Qt::Tool);
+        QCOMPARE(bar.isVisible(), shown);
+        if (shown)
+            QCOMPARE(bar.winId(), id);
+    }
+}
+
+void tst_qtplatform::restoreShowsAMinimisedWindow_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("minimised") << false;
+    QTest::newRow("minimised, then hidden") << true;
+}
+
+void tst_qtplatform::restoreShowsAMinimisedWindow()
+{
+    QFETCH(bool, hidden);
+    QWidget bar(nullptr, Qt::Tool);
+    bar.move(30, 40);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.showMinimized();
+    if (hidden)
+        bar.hide();
+
+    m_platform->restoreWindow(bar);
+
+    QVERIFY(bar.isVisible());
+    QVERIFY(!bar.isMinimized());
+    QVERIFY(!bar.windowHandle()->windowStates().testFlag(Qt::WindowMinimized));
+    QCOMPARE(bar.pos(), QPoint(30, 40));
 }
 
 void tst_qtplatform::preferredPlatform_data()

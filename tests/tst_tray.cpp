@@ -58,6 +58,8 @@ private slots:
     void menuEndtSavesAndRemovesWithoutQueryUnload();
     void withoutTrayHideMinimises();
     void trayAppearingLaterRestoresHiding();
+    void trayTakingTheIconInEndsTheTaskbarButton_data();
+    void trayTakingTheIconInEndsTheTaskbarButton();
     void trayGoingAwayKeepsAWayBack_data();
     void trayGoingAwayKeepsAWayBack();
 };
@@ -380,6 +382,40 @@ void tst_tray::trayAppearingLaterRestoresHiding()
     QVERIFY(!form.isVisible());
     QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
+    bar.platform.trayEvent(513);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.Left(), 3000.f);
+}
+
+void tst_tray::trayTakingTheIconInEndsTheTaskbarButton_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("bar shown") << false;
+    QTest::newRow("bar minimised to its taskbar button") << true;
+}
+
+// A panel that starts after the bar: the bar leaves the taskbar as soon as
+// the icon is in the panel's tray, with no hide and restore in between.
+void tst_tray::trayTakingTheIconInEndsTheTaskbarButton()
+{
+    QFETCH(bool, minimised);
+    Bar bar(15, false);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1"), true), false);
+    if (minimised)
+        form.menu_Min_Click();
+
+    bar.platform.trayShownInHost();
+
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+    QCOMPARE(form.isMinimized(), minimised);
+    QVERIFY(form.isVisible());
+    // The icon is the way back now, and hiding hides.
+    bar.platform.trayEvent(513);
+    QVERIFY(!form.isMinimized());
+    form.menu_Min_Click();
+    QVERIFY(!form.isVisible());
     bar.platform.trayEvent(513);
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
