@@ -5,20 +5,43 @@
 # an empty store, no store file at all (the very first start), and a store with
 # every one of the 32767 slots and its icon source filled; then, on a second
 # server with openbox and tint2's tray as a real desktop, the floor against the
-# bar with an empty store. The program measured runs pinned to one CPU
-# (BENCH_CPU, by default the last one), the X server, the bus and the watch to
-# another (BENCH_SERVER_CPU, by default the one before), so that other work on
-# the machine moves away from them rather than interleaving with the runs, and
-# the watch sees the first frame when it happens, not when the program next
-# lets go of a shared CPU. A run that fails is reported with its reason, and
+# bar with an empty store. The program measured runs pinned to one CPU, the
+# X server, the bus and the watch to another: by default the two CPUs most idle
+# over the half second before (BENCH_CPU and BENCH_SERVER_CPU choose them), so
+# that the runs do not share a CPU with other work on the machine, and the watch
+# sees the first frame when it happens, not when the program next lets go of a
+# shared CPU. A run that fails is reported with its reason, and
 # makes the script fail after the figures.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-21}
 here=$(cd "$(dirname "$0")" && pwd)
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-server_cpu=${BENCH_SERVER_CPU:-$((cpu > 0 ? cpu - 1 : 0))}
+# The CPUs this process may use, the most idle first.
+idle_cpus() {
+  local allowed; allowed=$(taskset -cp $$ 2>/dev/null | awk '{print $NF}')
+  python3 - "${allowed:-0-$(($(nproc) - 1))}" <<'PY'
+import sys, time
+allowed = set()
+for part in sys.argv[1].split(","):
+    lo, _, hi = part.partition("-")
+    allowed.update(range(int(lo), int(hi or lo) + 1))
+def sample():
+    out = {}
+    for line in open("/proc/stat"):
+        f = line.split()
+        if f[0].startswith("cpu") and f[0] != "cpu" and int(f[0][3:]) in allowed:
+            v = list(map(int, f[1:]))
+            out[int(f[0][3:])] = (sum(v), v[3] + v[4])
+    return out
+a = sample(); time.sleep(0.5); b = sample()
+idle = {c: (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]) for c in b if c in a}
+print(" ".join(str(c) for c in sorted(idle, key=idle.get, reverse=True)))
+PY
+}
+read -r -a idle <<<"$(idle_cpus)"
+cpu=${BENCH_CPU:-${idle[0]:-0}}
+server_cpu=${BENCH_SERVER_CPU:-${idle[1]:-$cpu}}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
