@@ -683,15 +683,18 @@ void tst_qtplatform::topmostOnAWindowNotMadeYet()
 void tst_qtplatform::trayRemovedTwice()
 {
     QtPlatform platform;
-    const QSystemTrayIcon& icon = platform.trayIcon();
     QMenu menu;
     QPixmap red(16, 16), green(16, 16);
     red.fill(Qt::red);
     green.fill(Qt::green);
     platform.trayRemove(); // before any add
-    QVERIFY(!icon.isVisible());
+    QVERIFY(!platform.trayIcon());
     platform.trayAdd(QStringLiteral("09:05:30"), QIcon(red), &menu);
+    // Made after the first frame of a window, or soon without one.
+    QTRY_VERIFY(platform.trayIcon());
+    const QSystemTrayIcon& icon = *platform.trayIcon();
     QVERIFY(icon.isVisible());
+    QCOMPARE(icon.toolTip(), QStringLiteral("09:05:30"));
     platform.trayRemove();
     platform.trayRemove();
     QVERIFY(!icon.isVisible());

@@ -52,9 +52,8 @@ stop_helpers() {
   [ -n "${WATCHER_PID:-}" ] && kill "$WATCHER_PID" 2>/dev/null || true
   [ -n "$TINT2_PID" ] && kill "$TINT2_PID" 2>/dev/null || true
   [ -n "$DBUS_PID" ] && kill "$DBUS_PID" 2>/dev/null || true
-  [ -n "${OPENBOX_PID:-}" ] && kill "$OPENBOX_PID" 2>/dev/null || true
   [ -n "$HOLD_PID" ] && kill "$HOLD_PID" 2>/dev/null || true
-  WATCHER_PID= TINT2_PID= DBUS_PID= HOLD_PID= OPENBOX_PID=
+  WATCHER_PID= TINT2_PID= DBUS_PID= HOLD_PID=
 }
 
 # "IsViewable", "IsUnMapped" or "IsUnviewable".
@@ -256,19 +255,6 @@ sni() { # INTERFACE.METHOD [ARG]...  on the bar's item
 sni_menu_path() {
   gdbus call --session --dest "$SNI_ITEM" --object-path /StatusNotifierItem \
     --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | sed -E "s/.*'([^']+)'.*/\1/"
-}
-
-# openbox as the window manager, with its default settings (HOME is the test's).
-OPENBOX_PID=
-start_openbox() {
-  openbox > "$E2E_TMP/openbox.log" 2>&1 &
-  OPENBOX_PID=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  cat "$E2E_TMP/openbox.log" >&2
-  fail "openbox did not start"
 }
 
 stop_tint2() {

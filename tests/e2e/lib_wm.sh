@@ -14,9 +14,9 @@ frame_of() {
   printf '%d\n' "$w"
 }
 
-# Starts openbox with its own settings and tint2 with a taskbar and a tray,
-# and waits until both are at work. Ended by stop_helpers (through stop_wm).
-start_wm() {
+# Starts openbox with its own settings and waits until it is at work. Ended by
+# stop_wm.
+start_openbox() {
   # XDG_CONFIG_HOME is the test's own, so openbox takes the stock settings,
   # never the user's; started without a session manager and without autostart.
   openbox --sm-disable > "$E2E_TMP/openbox.log" 2>&1 &
@@ -30,6 +30,12 @@ start_wm() {
     sleep 0.1
   done
   [ -n "$check" ] || { cat "$E2E_TMP/openbox.log" >&2; fail "openbox did not start"; }
+}
+
+# openbox and tint2 with a taskbar and a tray, both at work. Ended by
+# stop_helpers (through stop_wm).
+start_wm() {
+  start_openbox
   TINT2_ITEMS=TS start_tint2
 }
 

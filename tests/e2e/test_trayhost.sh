@@ -4,24 +4,13 @@
 # as soon as the icon is in its tray; with no tray at all the bar hides to its
 # taskbar button and comes back from it. Then a StatusNotifierItem host: its
 # first press counts as the pointer having come over the icon first.
-source "$E2E_DIR/lib_tray.sh"
-trap stop_helpers EXIT
+source "$E2E_DIR/lib_wm.sh"
+trap stop_wm EXIT
 hold_display
 start_session_bus
 start_openbox
 
 now_ms() { date +%s%3N; }
-net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null || true; }
-# "Normal" or "Iconic", as the window manager has set it.
-wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/{print $3}'; }
-
-wait_wm_state() { # WINDOW STATE
-  for _ in $(seq 50); do
-    [ "$(wm_state "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "WM_STATE of window $1 is '$(wm_state "$1")', not $2"
-}
 
 # Starts the bar and sets BAR_WIN as soon as its window is there, without the
 # pause of start_bar; WIN_MS is the moment it was seen.
@@ -64,8 +53,7 @@ done
 icon_ms=$(($(now_ms) - WIN_MS))
 [ -n "$TRAY_WIN" ] || fail "the bar's icon did not appear in the tray"
 [ "$icon_ms" -le 1000 ] || fail "the icon came $icon_ms ms after the bar's window"
-grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(net_wm_state "$BAR_WIN")" ||
-  fail "with a tray the bar has a taskbar button: $(net_wm_state "$BAR_WIN")"
+has_net_wm_state "$BAR_WIN" SKIP_TASKBAR || fail "with a tray the bar has a taskbar button: $(net_wm_state "$BAR_WIN")"
 pass "with a tray the icon comes $icon_ms ms after the bar's window, and the bar has no taskbar button"
 # Where the bar stands under openbox with X and Y as stored, client area only.
 place=$(win_geometry "$BAR_WIN")
@@ -166,8 +154,7 @@ stop_bar
 # minimises it; the taskbar's activation brings it back.
 stop_tint2
 start_bar
-state=$(net_wm_state "$BAR_WIN")
-grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$state" && fail "without a tray the bar has no taskbar button: $state"
+has_net_wm_state "$BAR_WIN" SKIP_TASKBAR && fail "without a tray the bar has no taskbar button: $(net_wm_state "$BAR_WIN")"
 xprop -id "$BAR_WIN" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MINIMIZE ||
   fail "without a tray the window manager does not let the bar be minimised: $(xprop -id "$BAR_WIN" _NET_WM_ALLOWED_ACTIONS)"
 hide_bar
@@ -184,10 +171,10 @@ pass "without a tray the hide button minimises the bar to its taskbar button, an
 start_tint2
 wait_tray_icon
 for _ in $(seq 50); do
-  grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(net_wm_state "$BAR_WIN")" && break
+  has_net_wm_state "$BAR_WIN" SKIP_TASKBAR && break
   sleep 0.1
 done
-grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(net_wm_state "$BAR_WIN")" ||
+has_net_wm_state "$BAR_WIN" SKIP_TASKBAR ||
   fail "the bar kept its taskbar button after its icon came into the tray: $(net_wm_state "$BAR_WIN")"
 hide_bar
 wait_map_state "$BAR_WIN" IsUnMapped

@@ -3,8 +3,8 @@
 # icon, only presses, so the first press must turn the tip from the start time
 # into "Kestavor V4.0". The panel's settings live in the test's own folder,
 # which the session bus is told of, so the user's panel is never touched.
-source "$E2E_DIR/lib_tray.sh"
-trap stop_helpers EXIT
+source "$E2E_DIR/lib_wm.sh"
+trap stop_wm EXIT
 command -v xfce4-panel > /dev/null || { echo "SKIP: xfce4-panel is not installed"; exit 0; }
 hold_display
 start_session_bus
@@ -36,7 +36,7 @@ cat > "$channel/xfce4-panel.xml" <<'EOF'
 EOF
 xfce4-panel > "$E2E_TMP/panel.log" 2>&1 &
 PANEL_PID=$!
-stop_all() { kill "$PANEL_PID" 2>/dev/null || true; stop_helpers; }
+stop_all() { kill "$PANEL_PID" 2>/dev/null || true; stop_wm; }
 trap stop_all EXIT
 
 watcher() { # METHOD ARGS...
