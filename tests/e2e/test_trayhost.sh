@@ -138,10 +138,18 @@ BAR_PID=$!
 wait "$clicker" || fail "the hide button was not pressed"
 pressed_ms=$(cat "$E2E_TMP/pressed.txt")
 BAR_WIN=
-for w in $(xdotool search --all --pid "$BAR_PID" --name '^KESTAVOR V4.0$' 2>/dev/null); do
-  [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && BAR_WIN=$w
+for _ in $(seq 50); do
+  for w in $(xdotool search --all --pid "$BAR_PID" --name '^KESTAVOR V4.0$' 2>/dev/null); do
+    [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && BAR_WIN=$w
+  done
+  [ -n "$BAR_WIN" ] && break
+  sleep 0.1
 done
-[ -n "$BAR_WIN" ] || { cat "$E2E_TMP/bar.log" >&2; fail "no window of the bar"; }
+if [ -z "$BAR_WIN" ]; then
+  cat "$E2E_TMP/bar.log" >&2
+  for w in $(xdotool search --pid "$BAR_PID" 2>/dev/null); do echo "window $w: $(win_geometry "$w")" >&2; done
+  fail "no window of the bar"
+fi
 wait_map_state "$BAR_WIN" IsUnMapped
 wait_tray_icon
 click_middle "$TRAY_WIN" 1
