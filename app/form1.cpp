@@ -195,6 +195,8 @@ void Form1::Form_Load()
 
 void Form1::Form_QueryUnload()
 {
+    // The saves of one exit are told once, whichever exit runs this.
+    SettingsStore::SaveGroup exit(m_store);
     SaveBarPosition(kAppName);
     RemoveTrayIcon();
 }
@@ -204,6 +206,7 @@ void Form1::SaveBarPosition(const QString& app)
     // Otherwise the place saved last stays.
     if (!PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
+    SettingsStore::SaveGroup place(m_store);
     m_store.StoreSetting(app, kSection, kKeyX, SingleText(Left()));
     m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
 }
@@ -238,6 +241,7 @@ void Form1::Picture11_Activated()
 
 void Form1::Picture13_Click()
 {
+    SettingsStore::SaveGroup exit(m_store);
     SaveBarPosition(kAppName);
     close();
     m_platform.endProgram();
@@ -266,6 +270,7 @@ void Form1::menu_Front_Click()
 
 void Form1::menu_END_Click()
 {
+    SettingsStore::SaveGroup exit(m_store);
     SaveBarPosition(kAppName);
     RemoveTrayIcon();
     close();

@@ -5,9 +5,16 @@
 #include "slots/settingsstore.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Without them the toolkit or the store would fail on the way, and a good
+    // settings file would be reported as a bad one.
+    if (!descriptorsFree()) {
+        std::fputs("kestavor40: ファイル記述子が足りません。開いているファイルの上限 (ulimit -n) を上げて下さい\n", stderr);
+        return 1;
+    }
     choosePlatformPlugin();
     // Never destroyed: its end would close Qt's font database, which loads the
     // whole fontconfig set-up first when the bar never drew a text, milliseconds
@@ -24,7 +31,8 @@ int main(int argc, char* argv[])
     QtPlatform platform;
     SettingsStore store(platform, SettingsStore::defaultPath());
     Form1 form1(store, platform);
-    SystemClose systemClose(form1, platform);
+    // Closed by the system, the bar cannot wait for anyone to close a box.
+    SystemClose systemClose(form1, platform, [&store] { store.reportOnStandardError(); });
     form1.Form_Load();
     if (!form1.isVisible())
         form1.show();

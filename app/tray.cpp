@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "slots/keys.h"
 #include "slots/rules.h"
+#include "slots/settingsstore.h"
 
 #include <QMenu>
 
@@ -43,6 +44,7 @@ void Form1::menu_reload_Click() { showBar(); }
 void Form1::menu_ENDT_Click()
 {
     // Ends without closing the window, so the QueryUnload steps do not run again.
+    SettingsStore::SaveGroup exit(m_store);
     SaveBarPosition(kAppName);
     RemoveTrayIcon();
     m_platform.endProgram();

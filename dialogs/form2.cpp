@@ -89,6 +89,7 @@ void Form2::Command1_Click()
         return;
     }
     m_strip.setScrollMaximum(RoundToShort(v - kDisplayPositions));
+    SettingsStore::SaveGroup accepted(m_store);
     m_store.StoreSetting(kAppNameUpper, kSection, kKeyCount, DoubleText(v - kDisplayPositions));
     storePlace();
     close();
@@ -105,6 +106,7 @@ float Form2::Top() const { return placing::top(*this, m_twipsPerPixel); }
 
 void Form2::storePlace()
 {
+    SettingsStore::SaveGroup place(m_store);
     m_store.StoreSetting(kAppNameUpper, kSection, kKeyX2, SingleText(Left()));
     m_store.StoreSetting(kAppNameUpper, kSection, kKeyY2, SingleText(Top()));
 }

@@ -24,7 +24,8 @@ std::optional<QByteArray> regularFileHead(const QFileInfo& file)
 
 std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
 {
-    if (path.isEmpty())
+    // A NUL would end the name handed to the system early: another file.
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
         return std::nullopt;
     // Absolute, so that a relative name is never looked up on PATH and a name
     // beginning with '-' can never be read as an option, by wine or anyone.

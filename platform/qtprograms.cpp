@@ -248,6 +248,9 @@ bool findThemes()
 
 QImage QtPlatform::firstIcon(const QString& path, int sizePx)
 {
+    // A NUL would end the name handed to the system early: another file.
+    if (path.contains(QChar(u'\0')))
+        return {};
     const QImage icon = loadFirstIcon(path, sizePx);
     if (!icon.isNull())
         return icon;
@@ -263,6 +266,11 @@ FileFacts QtPlatform::fileFacts(const QString& path)
     FileFacts facts;
     if (path.isEmpty())
         return facts;
+    // A NUL would end the name handed to the system early: no file has it.
+    if (path.contains(QChar(u'\0'))) {
+        facts.kind = FileKind::Missing;
+        return facts;
+    }
     const QByteArray native = QFile::encodeName(path);
     struct stat st { };
     if (::stat(native.constData(), &st) != 0) {
@@ -326,6 +334,8 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
 
 bool QtPlatform::startDesktopEntry(const QString& path)
 {
+    if (path.contains(QChar(u'\0')))
+        return false;
     const AppInfo info = loadEntry(path);
     if (!info)
         return false;

@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
 QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
                                const QByteArray& sessionType, const QByteArray& display)
 {
@@ -13,6 +17,22 @@ QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray
     if (!qtQpaPlatform.isEmpty() || !wayland || display.isEmpty())
         return {};
     return QByteArrayLiteral("xcb");
+}
+
+bool descriptorsFree(int needed)
+{
+    std::vector<int> opened;
+    opened.reserve(std::size_t(needed));
+    while (int(opened.size()) < needed) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        opened.push_back(fd);
+    }
+    const bool enough = int(opened.size()) == needed;
+    for (const int fd : opened)
+        ::close(fd);
+    return enough;
 }
 
 void choosePlatformPlugin()

@@ -11,6 +11,13 @@
 QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
                                const QByteArray& sessionType, const QByteArray& display);
 
+// Descriptors the program needs beyond those already open: the toolkit's
+// connection and pipes, the store's file, its log and its index, a started
+// program's pipes, with room to spare.
+constexpr int kDescriptorsNeeded = 32;
+// True when that many more descriptors can be opened now (none is kept open).
+bool descriptorsFree(int needed = kDescriptorsNeeded);
+
 // Applies preferredQtPlatform to this process's environment; call before QApplication.
 void choosePlatformPlugin();
 

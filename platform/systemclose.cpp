@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <utility>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -29,9 +30,10 @@ extern "C" void onSignal(int)
 
 } // namespace
 
-SystemClose::SystemClose(QWidget& mainWindow, Platform& platform)
+SystemClose::SystemClose(QWidget& mainWindow, Platform& platform, std::function<void()> beforeClose)
     : m_window(mainWindow)
     , m_platform(platform)
+    , m_beforeClose(std::move(beforeClose))
 {
     qApp->installEventFilter(this);
 
@@ -76,6 +78,8 @@ void SystemClose::closeMainWindow()
     if (m_mainClosed)
         return;
     m_mainClosed = true;
+    if (m_beforeClose)
+        m_beforeClose();
     m_window.close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class Platform;
 class QSocketNotifier;
@@ -12,10 +13,12 @@ class QWidget;
 // Once the main window has been closed in any other way (its close box), the
 // program ends as soon as no other window of it is open; hiding it ends nothing.
 // Only one may exist at a time: signals belong to the process.
+// beforeClose runs when the system, not the user, closes the main window: no
+// one is there to answer a box then.
 class SystemClose final : public QObject {
     Q_OBJECT
 public:
-    SystemClose(QWidget& mainWindow, Platform& platform);
+    SystemClose(QWidget& mainWindow, Platform& platform, std::function<void()> beforeClose = {});
     ~SystemClose() override;
 
 protected:
@@ -30,6 +33,7 @@ private:
 
     QWidget& m_window;
     Platform& m_platform;
+    std::function<void()> m_beforeClose;
     QSocketNotifier* m_notifier = nullptr;
     int m_readFd = -1;
     bool m_closeSeen = false; // a close of the main window is under way

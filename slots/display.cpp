@@ -35,9 +35,12 @@ void SlotStrip::showSlot(int k, const QString& path)
     nameButton(k, path);
 
     // Only a path the endings would show as a plain file is looked at: it may be a Linux program.
+    // A stored value that is no path names no file there is.
     FileFacts facts;
-    if (NeedsFileKind(path))
+    if (NeedsFileKind(path) && NamesAFile(path))
         facts = m_platform.fileFacts(path);
+    else if (NeedsFileKind(path))
+        facts.kind = FileKind::Missing;
     const SlotLook look = CaseOf(path, facts.kind).look;
     switch (look) {
     case SlotLook::StockExecutable:
@@ -63,7 +66,9 @@ void SlotStrip::showSlot(int k, const QString& path)
     const int sizePx = qRound(kIconSize * dpr);
     // The platform gives the icon at exactly that size. A Linux program without
     // an icon source shows its own icon, or the picture of an executable that
-    // is not an EXE file when it has none.
+    // is not an EXE file when it has none. A source that is no path has no
+    // icon, as a missing file has none.
+    const QString iconSource = source.isEmpty() ? path : source;
     QImage icon;
     if (look == SlotLook::ProgramIcon && source.isEmpty()) {
         icon = m_platform.themeIcon(facts.icon, sizePx);
@@ -71,8 +76,8 @@ void SlotStrip::showSlot(int k, const QString& path)
             showPicture(*button, *backing, Image3);
             return;
         }
-    } else {
-        icon = m_platform.firstIcon(source.isEmpty() ? path : source, sizePx);
+    } else if (NamesAFile(iconSource)) {
+        icon = m_platform.firstIcon(iconSource, sizePx);
     }
 
     // A position only ever shows the slot now there: no icon leaves it grey

@@ -47,15 +47,18 @@ void SlotStrip::runEntry(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const FileKind kind = NeedsFileKind(path) ? m_platform.fileFacts(path).kind : FileKind::Other;
+    // A stored value that is no path is a file that cannot be started,
+    // whatever it ends in: its text would name another file than it says.
+    const bool named = NamesAFile(path);
+    const FileKind kind = named && NeedsFileKind(path) ? m_platform.fileFacts(path).kind : FileKind::Other;
     const StartWay way = CaseOf(path, kind).start;
-    if (way == StartWay::Refused) {
+    if (named && way == StartWay::Refused) {
         m_platform.messageBox(
             QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
-    const bool started = way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path)
-                                                       : m_platform.startDetached(path);
+    const bool started = named
+        && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path) : m_platform.startDetached(path));
     if (!started)
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
             + PathAsText(path) + QLatin1Char('>'));

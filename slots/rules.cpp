@@ -35,10 +35,29 @@ bool breaksLine(char16_t c)
         || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The start and the end of a long text with "…" between, never splitting a
+// surrogate pair.
+QStringView headOf(QStringView text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+QStringView tailOf(QStringView text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text[text.size() - n].isLowSurrogate())
+        --n;
+    return text.right(n);
+}
+
 } // namespace
 
 QString PathAsText(QStringView path)
 {
+    if (path.size() > kShownPathLength) {
+        const qsizetype kept = kShownPathLength - 1;
+        return PathAsText(headOf(path, kept - kept / 2)) + QChar(u'\u2026') + PathAsText(tailOf(path, kept / 2));
+    }
     QString out;
     out.reserve(path.size());
     for (const QChar ch : path) {
@@ -54,6 +73,8 @@ QString PathAsText(QStringView path)
     }
     return out;
 }
+
+bool NamesAFile(QStringView path) { return !path.contains(QChar(u'\0')); }
 
 QStringView LastThree(QStringView path) { return path.size() <= 3 ? path : path.right(3); }
 

@@ -22,8 +22,15 @@ QStringView LastThree(QStringView path);
 // A path as text to show, drawn the way it is stored: C0 controls and DEL become
 // their visible control pictures (a tab shows as U+2409), and C1 controls, line
 // and paragraph separators and the bidi embeddings, overrides and isolates,
-// which would break the line or reorder it, become U+FFFD.
+// which would break the line or reorder it, become U+FFFD. A path longer than
+// kShownPathLength characters keeps its start and its end with "…" between, so
+// that a box showing it always fits on the screen.
+constexpr qsizetype kShownPathLength = 200;
 QString PathAsText(QStringView path);
+
+// False for a stored value that cannot name a file: one holding a NUL, which
+// no file name can (the store also ends a value that is no path with one).
+bool NamesAFile(QStringView path);
 
 // What a display position shows for a slot's path.
 enum class SlotLook {

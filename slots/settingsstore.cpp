@@ -4,13 +4,22 @@
 #include "platform/platform.h"
 #include "slots/rules.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <utility>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <optional>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,11 +33,11 @@ constexpr const char* kStoreSql = "INSERT INTO settings (app, section, key, valu
                                   "ON CONFLICT (app, section, key) DO UPDATE SET value = excluded.value";
 constexpr const char* kRemoveSql = "DELETE FROM settings WHERE app = ?1 AND section = ?2 AND key = ?3";
 
-// Long enough for another running copy to finish any one save, short enough
-// that a stuck lock is reported rather than hanging the bar.
-constexpr int kBusyTimeoutMs = 5000;
+// When the system ends the program it waits only a few seconds more.
+constexpr int kClosingBusyTimeoutMs = 1000;
 
-const QByteArray kSqliteMagic("SQLite format 3\0", 16);
+constexpr char kSqliteMagic[] = "SQLite format 3"; // and its NUL: 16 bytes
+constexpr int kHeaderBytes = 100;
 
 QString withPath(const char* text, const QString& path)
 {
@@ -51,6 +60,7 @@ QString createFailed(const QString& path)
 {
     return withPath("設定ファイルが作成できません。設定は読み込まれず、変更も保存されません。確認して下さい", path);
 }
+QString notSaved(const QString& path) { return withPath("設定を保存できませんでした。確認して下さい", path); }
 
 bool isFormatError(int rc)
 {
@@ -71,6 +81,22 @@ bool exec(sqlite3* db, const char* sql)
     return logged(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql) == SQLITE_OK;
 }
 
+// Runs a query for its first row and reads that row's columns as integers;
+// the code of the step, SQLITE_ROW when there was a row.
+int queryInts(sqlite3* db, const char* sql, std::initializer_list<int*> columns)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = logged(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql);
+    if (rc == SQLITE_OK) {
+        rc = logged(sqlite3_step(stmt), sql);
+        int i = 0;
+        for (int* column : columns)
+            *column = rc == SQLITE_ROW ? sqlite3_column_int(stmt, i++) : 0;
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
 bool bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -85,99 +111,167 @@ bool bindNames(sqlite3_stmt* stmt, const QString& app, const QString& section, c
     return bindText(stmt, 1, app) && bindText(stmt, 2, section) && bindText(stmt, 3, key);
 }
 
-// Runs a write statement to its end as one committed transaction.
-bool runWrite(sqlite3_stmt* stmt)
+// A stored value as the text callers get (see FetchSetting).
+QString valueText(const char* data, qsizetype size)
 {
-    const int rc = logged(sqlite3_step(stmt), "write");
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return rc == SQLITE_DONE;
+    const bool tooLong = size > SettingsStore::kLongestValueBytes;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder(QByteArrayView(data, std::min<qsizetype>(size, SettingsStore::kLongestValueBytes)));
+    if (tooLong || decoder.hasError())
+        text += QChar(u'\0');
+    return text;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// True when the folders up to the file can be made: the nearest folder that
+// exists may be written to. Nothing is made here.
+bool canBeMade(const QByteArray& file)
+{
+    for (QByteArray dir = parentOf(file);; dir = parentOf(dir)) {
+        struct stat st{};
+        if (::stat(dir.constData(), &st) == 0)
+            return S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, dir.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (errno != ENOENT || dir == "/" || dir == ".")
+            return false;
+    }
+}
+
+bool makeFolders(const QByteArray& dir)
+{
+    struct stat st{};
+    if (::stat(dir.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENOENT || dir == "/" || dir == ".")
+        return false;
+    if (!makeFolders(parentOf(dir)))
+        return false;
+    return ::mkdir(dir.constData(), 0777) == 0 || errno == EEXIST;
+}
+
+// The first bytes of the file, or nullopt when it cannot be read.
+std::optional<QByteArray> headOf(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray head(kHeaderBytes, '\0');
+    qsizetype got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(fd, head.data() + got, size_t(head.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    head.truncate(got);
+    return head;
 }
 
 } // namespace
 
-QString SettingsStore::defaultPath()
+bool SettingsStore::Identity::operator==(const Identity& other) const
 {
-    // Relative values are not valid here and are ignored.
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/kestavor40/settings.sqlite3");
+    return device == other.device && inode == other.inode && size == other.size
+        && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+        && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-SettingsStore::SettingsStore(Platform& platform, const QString& path)
-    : m_platform(platform)
-    , m_path(path)
+QByteArray SettingsStore::defaultPath()
 {
-    const QString failure = open();
-    if (!failure.isEmpty()) {
-        close();
-        m_platform.messageBox(failure);
+    // Relative values are not valid here and are ignored. The bytes are used
+    // as they are: a folder's name need not be valid text.
+    QByteArray base = qgetenv("XDG_CONFIG_HOME");
+    if (!base.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            // No HOME: the account's own home folder.
+            const passwd* account = ::getpwuid(::getuid());
+            home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray("/");
+        }
+        while (home.endsWith('/'))
+            home.chop(1);
+        base = home + "/.config";
     }
+    while (base.endsWith('/'))
+        base.chop(1);
+    return base + "/kestavor40/settings.sqlite3";
+}
+
+SettingsStore::SettingsStore(Platform& platform, const QByteArray& nativePath, int busyTimeoutMs)
+    : m_platform(platform)
+    , m_native(nativePath)
+    , m_path(QFile::decodeName(nativePath))
+    , m_busyTimeoutMs(busyTimeoutMs)
+{
+    const QString failure = attach();
+    if (!failure.isEmpty())
+        refuse(failure);
+}
+
+SettingsStore::SettingsStore(Platform& platform, const QString& path, int busyTimeoutMs)
+    : SettingsStore(platform, QFile::encodeName(path), busyTimeoutMs)
+{
 }
 
 SettingsStore::~SettingsStore() { close(); }
 
-QString SettingsStore::open()
+QString SettingsStore::attach()
 {
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
+    struct stat st{};
+    if (::stat(m_native.constData(), &st) != 0) {
+        // Nothing there yet: made at the first save. A store that could never
+        // be made (a file where a folder should be, a folder that may not be
+        // written) is said at once, as a file that cannot be opened.
+        if (errno != ENOENT || !canBeMade(m_native))
+            return openFailed(m_path);
+        m_state = State::Missing;
+        return {};
+    }
+    if (!S_ISREG(st.st_mode))
         return openFailed(m_path);
+    return openFile();
+}
 
+QString SettingsStore::openFile()
+{
     // SQLite is only let near a file that is empty or starts as a database, so
     // that a file of anything else is never touched. An empty file holds
-    // nothing to lose (a first run that was stopped before the first save
-    // leaves one, its data still in the write-ahead log) and is set up anew.
-    const bool exists = info.exists();
-    if (exists) {
-        if (!info.isFile())
-            return openFailed(m_path);
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return openFailed(m_path);
-        const QByteArray head = file.read(kSqliteMagic.size());
-        if (!head.isEmpty() && head != kSqliteMagic)
-            return notSettings(m_path);
-    }
-
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX
-        | SQLITE_OPEN_EXRESCODE;
-    if (logged(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db, flags, nullptr), "open") != SQLITE_OK)
+    // nothing to lose and is set up at the first save.
+    const std::optional<QByteArray> head = headOf(m_native);
+    if (!head)
         return openFailed(m_path);
+    if (!head->isEmpty() && !head->startsWith(QByteArrayView(kSqliteMagic, sizeof kSqliteMagic)))
+        return notSettings(m_path);
+    // Bytes 18 and 19 are 2 in a file in WAL mode.
+    const bool inWal = head->size() >= 20 && head->at(18) == 2 && head->at(19) == 2;
+
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    if (logged(sqlite3_open_v2(m_native.constData(), &m_db, flags, nullptr), "open") != SQLITE_OK)
+        return openFailed(m_path);
+    m_state = State::Open;
     // SQLite falls back to reading when it may not write; a store that cannot
     // keep a change is treated as unusable rather than as silently frozen.
     if (sqlite3_db_readonly(m_db, "main") == 1)
         return readOnly(m_path);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
 
-    // Reading the catalogue reads the header: a damaged file shows here,
-    // before anything is written.
-    int objects = 0;
-    int settingsTables = 0;
-    {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = logged(sqlite3_prepare_v2(m_db,
-                                    "SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END)"
-                                    " FROM sqlite_master",
-                                    -1, &stmt, nullptr), "reading the catalogue");
-        if (rc == SQLITE_OK) {
-            rc = logged(sqlite3_step(stmt), "reading the catalogue");
-            if (rc == SQLITE_ROW) {
-                objects = sqlite3_column_int(stmt, 0);
-                settingsTables = sqlite3_column_int(stmt, 1);
-            }
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_ROW)
-            return isFormatError(rc) ? notSettings(m_path) : openFailed(m_path);
-    }
-    // Another program's database is not ours to change.
-    if (objects > 0 && settingsTables == 0)
-        return notSettings(m_path);
+    // Nothing is written before the file is known to be ours.
+    const QString notOurs = checkOurs();
+    if (!notOurs.isEmpty())
+        return notOurs;
+    m_setUp = m_setUp && inWal;
 
-    // The mode is kept in the file; when a second copy is switching it at the
-    // same moment this may fail, and the file is in WAL mode all the same.
-    exec(m_db, "PRAGMA journal_mode = WAL");
+    // Settings of this connection only; neither writes to the file.
     if (!exec(m_db, "PRAGMA synchronous = FULL"))
         return openFailed(m_path);
     // Room for every page of a store with all slots and icon sources filled
@@ -185,34 +279,164 @@ QString SettingsStore::open()
     // Pages are checked against the file at every read, so another copy's
     // save is still seen at once.
     exec(m_db, "PRAGMA cache_size = -8192");
+    if (m_setUp && sqlite3_prepare_v3(m_db, kFetchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_fetch, nullptr) != SQLITE_OK)
+        return openFailed(m_path);
+    rememberIdentity();
+    return {};
+}
 
-    if (settingsTables == 0) {
-        // Two copies starting on a new file both get here; the immediate
-        // transaction lets one create the table and the other see it.
-        bool created = exec(m_db, "BEGIN IMMEDIATE");
-        if (created) {
-            sqlite3_stmt* stmt = nullptr;
-            bool present = false;
-            if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'settings'", -1,
-                                   &stmt, nullptr)
-                == SQLITE_OK)
-                present = sqlite3_step(stmt) == SQLITE_ROW;
-            sqlite3_finalize(stmt);
-            created = (present || exec(m_db, kSchema)) && exec(m_db, "COMMIT");
-            if (!created)
-                exec(m_db, "ROLLBACK");
-        }
-        if (!created)
-            return createFailed(m_path);
-    }
+QString SettingsStore::checkOurs()
+{
+    // Reading the catalogue reads the header: a damaged file shows here.
+    int objects = 0;
+    int tables = 0;
+    const int rc = queryInts(m_db,
+                             "SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END)"
+                             " FROM sqlite_master",
+                             {&objects, &tables});
+    if (rc != SQLITE_ROW)
+        return isFormatError(rc) ? notSettings(m_path) : openFailed(m_path);
+    m_setUp = tables > 0;
+    if (tables == 0)
+        // An empty database is a store not set up yet; anything else is another program's.
+        return objects == 0 ? QString() : notSettings(m_path);
 
-    const std::pair<const char*, sqlite3_stmt**> statements[]
-        = {{kFetchSql, &m_fetch}, {kStoreSql, &m_store}, {kRemoveSql, &m_remove}};
-    for (const auto& [sql, stmt] : statements) {
-        if (logged(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr), sql) != SQLITE_OK)
+    // Another program's table of that name is not ours: ours has exactly these
+    // columns, this key, and names that compare without regard to letter case.
+    int columns = 0;
+    int keyColumns = 0;
+    int caseless = 0;
+    if (queryInts(m_db, "SELECT count(*) FROM pragma_table_info('settings')", {&columns}) != SQLITE_ROW
+        || queryInts(m_db,
+                     "SELECT count(*) FROM pragma_table_info('settings') WHERE"
+                     " (name = 'app' COLLATE NOCASE AND pk = 1) OR (name = 'section' COLLATE NOCASE AND pk = 2)"
+                     " OR (name = 'key' COLLATE NOCASE AND pk = 3) OR (name = 'value' COLLATE NOCASE AND pk = 0)",
+                     {&keyColumns})
+            != SQLITE_ROW
+        || queryInts(m_db,
+                     "SELECT count(*) FROM pragma_index_list('settings') AS l, pragma_index_xinfo(l.name) AS x"
+                     " WHERE l.origin = 'pk' AND x.key = 1 AND x.coll = 'NOCASE'",
+                     {&caseless})
+            != SQLITE_ROW)
+        return openFailed(m_path);
+    if (columns != 4 || keyColumns != 4 || caseless != 3)
+        return notSettings(m_path);
+    for (const char* name : {"app", "section", "key"}) {
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(m_db, "main", "settings", name, nullptr, &collation, nullptr, nullptr,
+                                          nullptr)
+                != SQLITE_OK
+            || !collation || sqlite3_stricmp(collation, "NOCASE") != 0)
             return notSettings(m_path);
     }
     return {};
+}
+
+bool SettingsStore::prepareForWrite()
+{
+    if (m_state == State::Missing) {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+        if (!makeFolders(parentOf(m_native))
+            || logged(sqlite3_open_v2(m_native.constData(), &m_db, flags, nullptr), "create") != SQLITE_OK
+            || sqlite3_db_readonly(m_db, "main") == 1) {
+            // Nothing usable was made: the next save tries again.
+            close();
+            tellNotSaved(createFailed(m_path));
+            return false;
+        }
+        m_state = State::Open;
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+        exec(m_db, "PRAGMA synchronous = FULL");
+        exec(m_db, "PRAGMA cache_size = -8192");
+        // Another copy may have made the file a moment ago; someone else may
+        // have put anything there.
+        const QString notOurs = checkOurs();
+        if (!notOurs.isEmpty()) {
+            refuse(notOurs);
+            return false;
+        }
+    }
+    if (m_setUp)
+        return true;
+    // The mode is kept in the file; when a second copy is switching it at the
+    // same moment this may fail, and the file is in WAL mode all the same.
+    exec(m_db, "PRAGMA journal_mode = WAL");
+    // Two copies starting on a new file both get here; the immediate
+    // transaction lets one create the table and the other see it.
+    bool created = exec(m_db, "BEGIN IMMEDIATE");
+    if (created) {
+        int present = 0;
+        created = queryInts(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'",
+                            {&present})
+                == SQLITE_ROW
+            && (present > 0 || exec(m_db, kSchema)) && exec(m_db, "COMMIT");
+        if (!created)
+            exec(m_db, "ROLLBACK");
+    }
+    if (!created) {
+        tellNotSaved(createFailed(m_path));
+        return false;
+    }
+    m_setUp = true;
+    return true;
+}
+
+bool SettingsStore::ensureStatement(sqlite3_stmt*& statement, const char* sql)
+{
+    return statement
+        || logged(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr), sql) == SQLITE_OK;
+}
+
+bool SettingsStore::followPath()
+{
+    if (m_state == State::Refused)
+        return false;
+    struct stat st{};
+    if (::stat(m_native.constData(), &st) != 0) {
+        // Deleted (the folder too, perhaps): nothing more is read from the old
+        // file or written to it; the next save makes the store anew.
+        if (m_state == State::Open)
+            close();
+        m_state = State::Missing;
+        return true;
+    }
+    if (m_state == State::Open) {
+        const Identity now{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+        if (now == m_identity)
+            return true;
+        // Replaced, or rewritten by something other than SQLite (a backup
+        // copied over it): the path's file is read afresh, with no page of the
+        // old one kept.
+        close();
+        m_state = State::Missing;
+    }
+    const QString failure = S_ISREG(st.st_mode) ? openFile() : openFailed(m_path);
+    if (!failure.isEmpty()) {
+        refuse(failure);
+        return false;
+    }
+    return true;
+}
+
+void SettingsStore::rememberIdentity()
+{
+    struct stat st{};
+    int moved = 0;
+    // A file swapped in between SQLite's open and this look is not the one
+    // SQLite holds: the identity is left unknown, so the next call reopens.
+    if (::stat(m_native.constData(), &st) != 0
+        || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved) {
+        m_identity = Identity{};
+        return;
+    }
+    m_identity = Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+void SettingsStore::refuse(const QString& message)
+{
+    close();
+    m_state = State::Refused;
+    report(message);
 }
 
 void SettingsStore::close()
@@ -223,78 +447,117 @@ void SettingsStore::close()
     }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_setUp = false;
+    m_identity = Identity{};
 }
 
-void SettingsStore::tellNotSaved()
+void SettingsStore::report(const QString& text)
 {
-    // Once the store refuses changes (a full disk, say), every save of one
-    // action would fail alike, and an exit saves the place twice: one box says
-    // it until a save works again.
-    if (m_writeFailureTold)
+    if (m_toStandardError) {
+        std::fprintf(stderr, "kestavor40: %s\n", text.toUtf8().constData());
+        std::fflush(stderr);
         return;
-    m_writeFailureTold = true;
-    m_platform.messageBox(withPath("設定を保存できませんでした。確認して下さい", m_path));
+    }
+    m_platform.messageBox(text);
 }
+
+void SettingsStore::reportOnStandardError()
+{
+    m_toStandardError = true;
+    m_busyTimeoutMs = std::min(m_busyTimeoutMs, kClosingBusyTimeoutMs);
+    if (m_db)
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+}
+
+void SettingsStore::tellNotSaved(const QString& text)
+{
+    // Every command that could not save says so; the saves of one group once.
+    if (m_groupDepth > 0) {
+        if (m_groupFailed)
+            return;
+        m_groupFailed = true;
+    }
+    report(text);
+}
+
+SettingsStore::SaveGroup::SaveGroup(SettingsStore& store)
+    : m_store(store)
+{
+    if (m_store.m_groupDepth++ == 0)
+        m_store.m_groupFailed = false;
+}
+
+SettingsStore::SaveGroup::~SaveGroup() { --m_store.m_groupDepth; }
 
 QString SettingsStore::FetchSetting(const QString& app, const QString& section, const QString& key)
 {
-    if (!m_db)
+    if (!followPath() || m_state != State::Open || !m_setUp)
         return {};
     QString value;
     int rc = SQLITE_MISUSE;
-    if (bindNames(m_fetch, app, section, key)) {
+    if (ensureStatement(m_fetch, kFetchSql) && bindNames(m_fetch, app, section, key)) {
         rc = logged(sqlite3_step(m_fetch), "read");
-        if (rc == SQLITE_ROW) {
-            const auto* text = static_cast<const char*>(sqlite3_column_blob(m_fetch, 0));
-            value = QString::fromUtf8(text, sqlite3_column_bytes(m_fetch, 0));
-        }
+        if (rc == SQLITE_ROW)
+            value = valueText(static_cast<const char*>(sqlite3_column_blob(m_fetch, 0)),
+                              sqlite3_column_bytes(m_fetch, 0));
     }
     // Reset at once: a statement left stepping would hold its read snapshot
     // and hide the saves of another running copy.
-    sqlite3_reset(m_fetch);
-    sqlite3_clear_bindings(m_fetch);
+    if (m_fetch) {
+        sqlite3_reset(m_fetch);
+        sqlite3_clear_bindings(m_fetch);
+    }
     if (isFormatError(rc)) {
         // A damaged file: from now on it is treated as one that could not be
         // opened, so nothing more is read from it or written to it.
-        close();
-        if (!m_readFailureTold)
-            m_platform.messageBox(notSettings(m_path));
-        m_readFailureTold = true;
+        refuse(notSettings(m_path));
         return {};
     }
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && !m_readFailureTold) {
         // A page of slots reads ten keys; one box says it for all of them.
         m_readFailureTold = true;
-        m_platform.messageBox(withPath("設定ファイルが読めません。確認して下さい", m_path));
+        report(withPath("設定ファイルが読めません。確認して下さい", m_path));
     }
     return value;
 }
 
+bool SettingsStore::runWrite(sqlite3_stmt*& statement, const char* sql, const QString& app, const QString& section,
+                             const QString& key, const QString* value)
+{
+    // The rest of a group that failed is not tried.
+    if (m_groupDepth > 0 && m_groupFailed)
+        return false;
+    // A store that could not be used has said once that nothing is saved.
+    if (!followPath())
+        return false;
+    if (!prepareForWrite())
+        return false;
+    int rc = SQLITE_MISUSE;
+    if (ensureStatement(statement, sql) && bindNames(statement, app, section, key)
+        && (!value || bindText(statement, 4, *value)))
+        rc = logged(sqlite3_step(statement), "write");
+    if (statement) {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    if (rc != SQLITE_DONE) {
+        tellNotSaved(notSaved(m_path));
+        return false;
+    }
+    // The change is moved from the log into the file itself, so that the file
+    // alone holds it: a copy of it is whole, and a file put in its place later
+    // never meets a log of this one.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    rememberIdentity();
+    return true;
+}
+
 bool SettingsStore::StoreSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    // A store that could not be opened has said once that nothing is saved.
-    if (!m_db)
-        return false;
-    if (bindNames(m_store, app, section, key) && bindText(m_store, 4, value) && runWrite(m_store)) {
-        m_writeFailureTold = false;
-        return true;
-    }
-    sqlite3_reset(m_store);
-    sqlite3_clear_bindings(m_store);
-    tellNotSaved();
-    return false;
+    return runWrite(m_store, kStoreSql, app, section, key, &value);
 }
 
 bool SettingsStore::RemoveSetting(const QString& app, const QString& section, const QString& key)
 {
-    if (!m_db)
-        return false;
-    if (bindNames(m_remove, app, section, key) && runWrite(m_remove)) {
-        m_writeFailureTold = false;
-        return true;
-    }
-    sqlite3_reset(m_remove);
-    sqlite3_clear_bindings(m_remove);
-    tellNotSaved();
-    return false;
+    return runWrite(m_remove, kRemoveSql, app, section, key, nullptr);
 }

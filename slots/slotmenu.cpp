@@ -7,7 +7,9 @@
 #include "slots/settingsstore.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScreen>
 
 namespace {
 
@@ -19,9 +21,13 @@ const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;
                                            "|すべてのファイル (*)|*");
 
 // A path as the text of a menu line: shown as text, which also keeps a tab from
-// opening QAction's shortcut column, and "&" doubled, as QAction reads it as the
-// access-key mark.
-QString menuLineText(const QString& text) { return PathAsText(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+// opening QAction's shortcut column, cut in its middle to fit within maxWidth
+// pixels, and "&" doubled, as QAction reads it as the access-key mark.
+QString menuLineText(const QString& path, const QFontMetrics& metrics, int maxWidth)
+{
+    const QString shown = QLatin1Char('<') + PathAsText(path) + QLatin1Char('>');
+    return metrics.elidedText(shown, Qt::ElideMiddle, maxWidth).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 // Both pickers share the dialog's FileName: each starts from the last confirmed
 // choice of either. A cancel or a failing dialog gives "" and keeps FileName.
@@ -42,7 +48,10 @@ void SlotStrip::openSlotMenu(int k, bool atButton)
 {
     CurrentPosition = k;
     const QString p = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
-    menu_fname->setText(menuLineText(QLatin1Char('<') + p + QLatin1Char('>')));
+    // Half the screen's width at most: the menu always fits, wherever it opens.
+    const QScreen* screen = menu_EDIT->screen();
+    const int maxWidth = screen ? screen->availableGeometry().width() / 2 : 640;
+    menu_fname->setText(menuLineText(p, QFontMetrics(menu_EDIT->font()), maxWidth));
     // Modal: the chosen command has run when this returns. CurrentPath is left as it was.
     if (PictureBox* button = buttonPicture(k); atButton && button)
         m_platform.popupMenuAt(*menu_EDIT, *button);

@@ -8,11 +8,15 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QDateTime>
+#include <cstdio>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -156,6 +160,14 @@ private slots:
     void zeroByteFileIsSetUp();
     void defaultPath_data();
     void defaultPath();
+    void folderNameThatIsNotText();
+    void missingStoreIsMadeAtTheFirstSave();
+    void openingWritesNothing();
+    void pathReplacedWhileRunning_data();
+    void pathReplacedWhileRunning();
+    void valuesThatNameNoFile_data();
+    void valuesThatNameNoFile();
+    void closingReportsOnStandardError();
     void unusableStore_data();
     void unusableStore();
     void messageShowsThePathAsText_data();
@@ -273,7 +285,8 @@ void tst_settingsstore::valuesComeBackExact_data()
     QTest::newRow("outside the basic plane") << "4" << "C:\\😀.exe";
     QTest::newRow("empty value") << "5" << "";
     QTest::newRow("quote and semicolon") << "6" << "x'); DROP TABLE settings; --";
-    QTest::newRow("long value") << "7" << QString(100000, u'ｱ');
+    // 1365 characters of three bytes each: the longest a path can be.
+    QTest::newRow("long value") << "7" << QString(SettingsStore::kLongestValueBytes / 3, u'ｱ');
     QTest::newRow("NUL inside") << "8" << QString::fromUtf16(u"a\0b", 3);
 }
 
@@ -352,6 +365,7 @@ void tst_settingsstore::schemaAsCreated()
         SettingsStore store(platform, nested);
         QVERIFY(store.isOpen());
         QVERIFY(platform.messages.isEmpty());
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
     }
     QVERIFY(QFileInfo(nested).isFile());
     RawDb raw(nested);
@@ -380,29 +394,57 @@ void tst_settingsstore::zeroByteFileIsSetUp()
 void tst_settingsstore::defaultPath_data()
 {
     QTest::addColumn<QByteArray>("xdg");
-    QTest::addColumn<QString>("expected");
-    const QString home = QDir::homePath();
-    QTest::newRow("set") << QByteArray("/srv/conf") << "/srv/conf/kestavor40/settings.sqlite3";
-    QTest::newRow("unset") << QByteArray() << home + "/.config/kestavor40/settings.sqlite3";
-    QTest::newRow("relative is ignored") << QByteArray("conf") << home + "/.config/kestavor40/settings.sqlite3";
+    QTest::addColumn<QByteArray>("home"); // null: unset
+    QTest::addColumn<QByteArray>("expected");
+    const passwd* account = getpwuid(getuid());
+    QVERIFY(account && account->pw_dir);
+    const QByteArray own(account->pw_dir);
+    QTest::newRow("set") << QByteArray("/srv/conf") << QByteArray("/home/u") << QByteArray("/srv/conf/kestavor40/settings.sqlite3");
+    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u") << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
+    QTest::newRow("relative is ignored") << QByteArray("conf") << QByteArray("/home/u") << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
+    QTest::newRow("name that is not UTF-8, kept as bytes") << QByteArray("/srv/c\xff\xfeonf") << QByteArray("/home/u")
+                                                           << QByteArray("/srv/c\xff\xfeonf/kestavor40/settings.sqlite3");
+    QTest::newRow("no HOME: the account's home") << QByteArray() << QByteArray() << own + "/.config/kestavor40/settings.sqlite3";
+    QTest::newRow("HOME is the root") << QByteArray() << QByteArray("/") << QByteArray("/.config/kestavor40/settings.sqlite3");
 }
 
 void tst_settingsstore::defaultPath()
 {
     QFETCH(QByteArray, xdg);
-    QFETCH(QString, expected);
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    if (xdg.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", xdg);
-    const QString actual = SettingsStore::defaultPath();
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, expected);
+    const auto setOrUnset = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    const QByteArray savedXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? qgetenv("XDG_CONFIG_HOME") : QByteArray();
+    const QByteArray savedHome = qEnvironmentVariableIsSet("HOME") ? qgetenv("HOME") : QByteArray();
+    setOrUnset("XDG_CONFIG_HOME", xdg);
+    setOrUnset("HOME", home);
+    const QByteArray actual = SettingsStore::defaultPath();
+    setOrUnset("XDG_CONFIG_HOME", savedXdg);
+    setOrUnset("HOME", savedHome);
     QCOMPARE(actual, expected);
+}
+
+// A folder whose name is not valid text is used as it is.
+void tst_settingsstore::folderNameThatIsNotText()
+{
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + "/c\xff\xfeonf";
+    const QByteArray path = folder + "/kestavor40/settings.sqlite3";
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+        QVERIFY(platform.messages.isEmpty());
+    }
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    FakePlatform platform;
+    SettingsStore store(platform, path);
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
 }
 
 void tst_settingsstore::unusableStore_data()
@@ -414,6 +456,9 @@ void tst_settingsstore::unusableStore_data()
     QTest::newRow("database header, then garbage") << "header" << "設定ファイルの内容が異常です";
     QTest::newRow("shorter than a header") << "short" << "設定ファイルの内容が異常です";
     QTest::newRow("another program's database") << "foreign" << "設定ファイルの内容が異常です";
+    QTest::newRow("another program's settings table") << "foreign-columns" << "設定ファイルの内容が異常です";
+    QTest::newRow("our columns without our key") << "foreign-nokey" << "設定ファイルの内容が異常です";
+    QTest::newRow("names compared with letter case") << "foreign-case" << "設定ファイルの内容が異常です";
     QTest::newRow("folder in its place") << "folder" << "設定ファイルが開けません";
     QTest::newRow("file where the folder should be") << "parentfile" << "設定ファイルが開けません";
     QTest::newRow("read-only file") << "readonly" << "設定ファイルに書き込めません";
@@ -454,6 +499,22 @@ void tst_settingsstore::unusableStore()
         QCOMPARE(sqlite3_exec(db, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('keep me');", nullptr,
                               nullptr, nullptr),
                  SQLITE_OK);
+        sqlite3_close(db);
+    } else if (kind.startsWith(QLatin1String("foreign-"))) {
+        // Rollback journal, as most programs leave a database: a refused file
+        // must not be switched to WAL mode (header bytes 18, 19).
+        const char* sql = kind == QLatin1String("foreign-columns")
+            ? "CREATE TABLE settings (id INTEGER PRIMARY KEY, name TEXT, data BLOB);"
+              "INSERT INTO settings (name) VALUES ('keep me');"
+            : kind == QLatin1String("foreign-nokey")
+            ? "CREATE TABLE settings (app TEXT, section TEXT, key TEXT, value TEXT);"
+              "INSERT INTO settings VALUES ('Kestavor40', '設定', 'X', '1');"
+            : "CREATE TABLE settings (app TEXT NOT NULL, section TEXT NOT NULL, key TEXT NOT NULL,"
+              " value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;"
+              "INSERT INTO settings VALUES ('Kestavor40', '設定', 'X', '1');";
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
@@ -559,12 +620,23 @@ void tst_settingsstore::failedWritesAreReported()
     QVERIFY(platform.messages[0].contains(m_path));
     QVERIFY(store.FetchSetting(kAppName, kSection, kKeyY).isEmpty());
 
-    // Each refused change returns false, but one box says it until a save works again.
+    // Every refused change is told; the saves of one group once, and once one
+    // of them failed the rest are not tried.
     QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
     QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
-    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages.size(), 3);
+    {
+        SettingsStore::SaveGroup exit(store);
+        {
+            SettingsStore::SaveGroup place(store);
+            QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+            QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("0")));
+        }
+        QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
+    }
+    QCOMPARE(platform.messages.size(), 4);
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
-    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages.size(), 4);
 
     {
         RawDb raw(m_path);
@@ -572,15 +644,7 @@ void tst_settingsstore::failedWritesAreReported()
     }
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyY), QStringLiteral("1800"));
-    QCOMPARE(platform.messages.size(), 1);
-
-    // Refused again after a save that worked: the user is told again.
-    {
-        RawDb raw(m_path);
-        QVERIFY(raw.exec("CREATE TRIGGER no_update BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-    }
-    QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("0")));
-    QCOMPARE(platform.messages.size(), 2);
+    QCOMPARE(platform.messages.size(), 4);
 }
 
 void tst_settingsstore::fullDiskOnSave()
@@ -594,7 +658,7 @@ void tst_settingsstore::fullDiskOnSave()
         QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
         QVERIFY(!store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("C:\\A.EXE")));
         QVERIFY(!store.RemoveSetting(kAppName, kSection, kKeyX));
-        QCOMPARE(platform.messages.size(), 1);
+        QCOMPARE(platform.messages.size(), 3);
         QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
     }
     QVERIFY(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")));
@@ -603,7 +667,7 @@ void tst_settingsstore::fullDiskOnSave()
     // With room again, saving works again.
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("0"));
-    QCOMPARE(platform.messages.size(), 1);
+    QCOMPARE(platform.messages.size(), 3);
     RawDb raw(m_path);
     QCOMPARE(raw.one("PRAGMA integrity_check"), QByteArray("ok"));
 }
@@ -614,21 +678,182 @@ void tst_settingsstore::fullDiskOnFirstStart()
         FakePlatform platform;
         FileSizeLimit full(1);
         QVERIFY(full.active());
+        // Nothing is made at the start: the first save makes the store, and
+        // says that it could not.
         SettingsStore store(platform, m_path);
-        QVERIFY(!store.isOpen());
+        QVERIFY(store.isOpen());
+        QVERIFY(platform.messages.isEmpty());
+        QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
         QCOMPARE(platform.messages.size(), 1);
         QVERIFY2(platform.messages[0].startsWith(QStringLiteral("設定ファイルが作成できません")),
                  qPrintable(platform.messages[0]));
         QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0")));
-        QCOMPARE(platform.messages.size(), 1);
+        QCOMPARE(platform.messages.size(), 2);
+        QVERIFY(store.FetchSetting(kAppName, kSection, kKeyX).isEmpty());
     }
-    // What the failed start left is set up at the next start.
+    // What the failed save left is set up at the next one.
     FakePlatform platform;
     SettingsStore store(platform, m_path);
     QVERIFY(store.isOpen());
     QVERIFY(platform.messages.isEmpty());
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
     QCOMPARE(store.FetchSetting(kAppName, kSection, kKeyX), QStringLiteral("3420"));
+}
+
+// A first start makes nothing: every key reads as missing until the first save
+// makes the folder, the file and its table.
+void tst_settingsstore::missingStoreIsMadeAtTheFirstSave()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.isOpen());
+    QVERIFY(store.FetchSetting(kAppNameUpper, kSection, kKeyX).isEmpty());
+    QVERIFY(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)).isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QVERIFY(platform.messages.isEmpty());
+    RawDb raw(m_path);
+    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("wal"));
+    QCOMPARE(raw.one("SELECT value FROM settings WHERE key = 'X'"), QByteArray("3420"));
+}
+
+// A store that is there and set up is only read until something is saved.
+void tst_settingsstore::openingWritesNothing()
+{
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, m_path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    }
+    const QByteArray before = readAll(m_path);
+    const QDateTime modified = QFileInfo(m_path).lastModified();
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    for (int n = 1; n <= 5; ++n)
+        QVERIFY(store.FetchSetting(kAppNameUpper, kSection, SlotKey(n)).isEmpty());
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QCOMPARE(readAll(m_path), before);
+    QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+    QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settingsstore::pathReplacedWhileRunning_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("folder deleted") << "rm";
+    QTest::newRow("backup copied over the file") << "cp";
+    QTest::newRow("backup renamed over the file") << "mv";
+}
+
+// No save goes to a file that is no longer at the path: a file put there is
+// used from then on, and a deleted one is made anew.
+void tst_settingsstore::pathReplacedWhileRunning()
+{
+    QFETCH(QString, how);
+    const QString backup = m_dir->filePath(QStringLiteral("backup.sqlite3"));
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, backup);
+        for (int n = 1; n <= 300; ++n)
+            QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(n), QStringLiteral("/backup/%1.exe").arg(n)));
+    }
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("/live/1.exe")));
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/live/1.exe"));
+
+    if (how == QLatin1String("rm")) {
+        QVERIFY(QDir(QFileInfo(m_path).absolutePath()).removeRecursively());
+    } else if (how == QLatin1String("cp")) {
+        // Written into the same file, as cp does.
+        QVERIFY(writeFile(m_path, readAll(backup)));
+    } else {
+        QCOMPARE(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(m_path).constData()), 0);
+    }
+
+    const bool deleted = how == QLatin1String("rm");
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)),
+             deleted ? QString() : QStringLiteral("/backup/1.exe"));
+    QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(2), QStringLiteral("/edit/2.exe")));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(2)), QStringLiteral("/edit/2.exe"));
+    QVERIFY(store.FetchSetting(kAppNameUpper, kSection, kKeyX).isEmpty());
+    QVERIFY(platform.messages.isEmpty());
+
+    RawDb raw(m_path);
+    QCOMPARE(raw.one("PRAGMA integrity_check"), QByteArray("ok"));
+    QCOMPARE(raw.one("SELECT count(*) FROM settings"), deleted ? QByteArray("1") : QByteArray("300"));
+    QCOMPARE(raw.one("SELECT value FROM settings WHERE key = '2'"), QByteArray("/edit/2.exe"));
+    QCOMPARE(raw.one("SELECT value FROM settings WHERE key = '300'"),
+             deleted ? std::nullopt : std::optional(QByteArray("/backup/300.exe")));
+}
+
+void tst_settingsstore::valuesThatNameNoFile_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // an SQL expression
+    QTest::addColumn<QString>("fetched");
+    const QString longest(SettingsStore::kLongestValueBytes, u'0');
+    QTest::newRow("as long as a path can be") << QByteArray("CAST(zeroblob(4095) AS TEXT)")
+                                              << QString(SettingsStore::kLongestValueBytes, QChar(u'\0'));
+    QTest::newRow("longer than any path: cut, with a NUL")
+        << QByteArray("hex(zeroblob(10000000))") << longest + QChar(u'\0');
+    QTest::newRow("not UTF-8: a NUL at the end") << QByteArray("CAST(X'2F612FFF2E657865' AS TEXT)")
+                                                << QStringLiteral("/a/\uFFFD.exe") + QChar(u'\0');
+    QTest::newRow("NUL inside, as a blob") << QByteArray("X'2F612F6576696C2E7368002E657865'")
+                                           << QString::fromUtf16(u"/a/evil.sh\0.exe", 15);
+}
+
+// Whatever another program stored, a value comes back as at most a path's
+// length, and one that cannot be a path holds a NUL.
+void tst_settingsstore::valuesThatNameNoFile()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, fetched);
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, m_path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, SlotKey(1), QStringLiteral("x")));
+    }
+    {
+        RawDb raw(m_path);
+        QVERIFY(raw.exec(("UPDATE settings SET value = " + stored + " WHERE key = '1'").constData()));
+    }
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), fetched);
+    QVERIFY(platform.messages.isEmpty());
+}
+
+// When the system ends the program nobody would close a box: a failed save is
+// written to standard error.
+void tst_settingsstore::closingReportsOnStandardError()
+{
+    FakePlatform platform;
+    SettingsStore store(platform, m_path, 100);
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    RawDb other(m_path);
+    QVERIFY(other.exec("BEGIN IMMEDIATE"));
+
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int savedErr = ::dup(2);
+    QVERIFY(savedErr >= 0);
+    ::dup2(captured.handle(), 2);
+    store.reportOnStandardError();
+    const bool saved = store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0"));
+    std::fflush(stderr);
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+
+    QVERIFY(!saved);
+    QVERIFY(platform.messages.isEmpty());
+    captured.seek(0);
+    const QString text = QString::fromUtf8(captured.readAll());
+    QVERIFY2(text.contains(QStringLiteral("設定を保存できませんでした")), qPrintable(text));
+    QVERIFY(text.contains(m_path));
 }
 
 QTEST_GUILESS_MAIN(tst_settingsstore)
