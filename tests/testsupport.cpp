@@ -19,12 +19,13 @@ SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Plat
     return new SlotStrip(*frame, store, platform, std::move(image2), std::move(image3));
 }
 
-StoreFixture::StoreFixture(double tpp)
+StoreFixture::StoreFixture(double tpp, int busyTimeoutMs)
 {
     if (!dir.isValid())
         qFatal("no temporary folder");
     platform.tpp = tpp;
-    store = std::make_unique<SettingsStore>(platform, storePath());
+    store = std::make_unique<SettingsStore>(platform, storePath(),
+                                            busyTimeoutMs > 0 ? busyTimeoutMs : SettingsStore::kDefaultBusyTimeoutMs);
 }
 
 StoreFixture::~StoreFixture() = default;

@@ -45,9 +45,10 @@ T* control(const QObject& window, const char* name)
 SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Platform& platform, QSize size,
                      QImage image2, QImage image3);
 
-// A fake platform and a store of its own in a temporary folder.
+// A fake platform and a store of its own in a temporary folder; a busy wait
+// of 0 or less is the store's own.
 struct StoreFixture {
-    explicit StoreFixture(double tpp = 15);
+    explicit StoreFixture(double tpp = 15, int busyTimeoutMs = 0);
     ~StoreFixture();
     StoreFixture(const StoreFixture&) = delete;
     StoreFixture& operator=(const StoreFixture&) = delete;

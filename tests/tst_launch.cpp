@@ -199,6 +199,15 @@ void tst_launch::messagesShowThePathAsText_data()
         << QStringLiteral("/apps/\u202Etxt.exe") << true << kBadEntry + QStringLiteral("/apps/\uFFFDtxt.exe>");
     QTest::newRow("line separator, refused")
         << QStringLiteral("/apps/a\u2028b.lnk") << false << kNotExecutable + QStringLiteral("/apps/a\uFFFDb.lnk>");
+    // A stored value that is no path: not started, whatever it ends in.
+    QTest::newRow("NUL before an exe ending") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << false
+                                              << kBadEntry + QStringLiteral("/a/evil.sh\u2400.exe>");
+    QTest::newRow("cut value, NUL last") << QStringLiteral("/a/b.txt") + QChar(u'\0') << false
+                                         << kBadEntry + QStringLiteral("/a/b.txt\u2400>");
+    QTest::newRow("long path elided in the message")
+        << QStringLiteral("/") + QString(1000, u'x') + QStringLiteral(".EXE") << true
+        << kBadEntry + QStringLiteral("/") + QString(99, u'x') + QChar(u'\u2026') + QString(95, u'x')
+            + QStringLiteral(".EXE>");
     QTest::newRow("ampersand and markup kept")
         << QStringLiteral("/apps/R&D/<b>x</b>.exe") << true << kBadEntry + QStringLiteral("/apps/R&D/<b>x</b>.exe>");
 }

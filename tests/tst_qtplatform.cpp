@@ -35,6 +35,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -221,6 +222,7 @@ private slots:
 
     void preferredPlatform_data();
     void preferredPlatform();
+    void descriptorsChecked();
 
     void signalClosesAndEnds_data();
     void signalClosesAndEnds();
@@ -825,6 +827,30 @@ void tst_qtplatform::preferredPlatform()
     QCOMPARE(preferredQtPlatform(qpa, waylandDisplay, sessionType, display), expected);
 }
 
+// A start needs a few descriptors; without them it says so and ends, rather
+// than fail on the way and blame the settings file.
+void tst_qtplatform::descriptorsChecked()
+{
+    int open = 0;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        open += entry.fileName().toInt() >= 0 ? 1 : 0;
+    QVERIFY(open > 0);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(descriptorsFree());
+    rlimit tight = saved;
+    // The listing's own descriptor was counted too: at least 9 are free.
+    tight.rlim_cur = rlim_t(open + 10);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool few = descriptorsFree(5);
+    const bool many = descriptorsFree(kDescriptorsNeeded);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(few);
+    QVERIFY(!many);
+    // None is kept open.
+    QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), open);
+}
+
 void tst_qtplatform::signalClosesAndEnds_data()
 {
     QTest::addColumn<int>("signal");
@@ -848,10 +874,18 @@ void tst_qtplatform::signalClosesAndEnds()
     struct sigaction before = {};
     QCOMPARE(sigaction(signal, nullptr, &before), 0);
     {
-        SystemClose systemClose(bar, platform);
+        // What must happen before the close: it runs first, once.
+        int closesBefore = -1;
+        int calls = 0;
+        SystemClose systemClose(bar, platform, [&] {
+            closesBefore = bar.closes;
+            ++calls;
+        });
         QCOMPARE(::raise(signal), 0);
         QTRY_COMPARE(platform.endProgramCalls, 1);
         QCOMPARE(bar.closes, 1);
+        QCOMPARE(calls, 1);
+        QCOMPARE(closesBefore, 0);
         QVERIFY(bar.isHidden());
     }
     // Once it is gone the signal is handled as it was before.
@@ -881,7 +915,7 @@ void tst_qtplatform::closedMainWindowEndsWithLastWindow()
     SystemClose systemClose(bar, platform);
     bar.show();
     help.show();
-    bar.close(); // its close box
+    bar.close(); // its close box: the user is there to answer a box
     QCoreApplication::processEvents();
     QCOMPARE(bar.closes, 1);
     QCOMPARE(platform.endProgramCalls, 0);

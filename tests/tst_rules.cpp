@@ -23,6 +23,8 @@ class tst_rules : public QObject {
 private slots:
     void pathAsText_data();
     void pathAsText();
+    void namesAFile_data();
+    void namesAFile();
     void lastThree_data();
     void lastThree();
     void displayCase_data();
@@ -83,6 +85,33 @@ void tst_rules::pathAsText_data()
     QTest::newRow("pop directional isolate") << QStringLiteral("a\u2069b") << QStringLiteral("a\uFFFDb");
     QTest::newRow("inhibit symmetric swapping kept") << QStringLiteral("a\u206Ab") << QStringLiteral("a\u206Ab");
     QTest::newRow("several in a row") << QStringLiteral("\t\n\u202E") << QStringLiteral("\u2409\u240A\uFFFD");
+    // Long paths keep their start and end: 100 + "…" + 99 characters.
+    const QString head(100, u'h');
+    const QString tail(99, u't');
+    QTest::newRow("longest shown whole") << QString(kShownPathLength, u'a') << QString(kShownPathLength, u'a');
+    QTest::newRow("longer: middle elided") << head + QString(5000, u'm') + tail << head + QChar(u'\u2026') + tail;
+    QTest::newRow("elided, then mapped") << QStringLiteral("\t") + QString(99, u'h') + QString(300, u'm') + tail
+                                         << QStringLiteral("\u2409") + QString(99, u'h') + QChar(u'\u2026') + tail;
+    // 😀 is two UTF-16 units: a pair at the cut is dropped whole, never halved.
+    QTest::newRow("pair at the cut") << QString(99, u'h') + QStringLiteral("😀") + QString(300, u'm') + tail
+                                     << QString(99, u'h') + QChar(u'\u2026') + tail;
+}
+
+void tst_rules::namesAFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("names");
+    QTest::newRow("plain") << QStringLiteral("/apps/a.exe") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << false;
+    QTest::newRow("NUL at the end") << QStringLiteral("/a/x.exe") + QChar(u'\0') << false;
+}
+
+void tst_rules::namesAFile()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, names);
+    QCOMPARE(NamesAFile(path), names);
 }
 
 void tst_rules::pathAsText()

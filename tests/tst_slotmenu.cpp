@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QFile>
 #include <QKeySequence>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +24,8 @@ const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.e
 const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;*.xpm;*.ico|*.png;*.svg;*.xpm;*.ico"
                                            "|すべてのファイル (*)|*");
 const QString kCancel = QStringLiteral("<cancel>");
+// Long enough for the store's own saves, short enough that a held lock fails fast.
+constexpr int kShortBusyTimeoutMs = 200;
 
 const QString kSeven = QStringLiteral("/apps/seven.exe");
 const QString kNewExe = QStringLiteral("/apps/new.exe");
@@ -120,7 +124,8 @@ class tst_slotmenu : public QObject {
     // neighbours 6 and 8 are filled, to show that nothing else is touched.
     struct Bar : testsupport::StripFixture {
 
-        Bar(const QString& slot7 = {}, const QString& icon7 = {})
+        Bar(const QString& slot7 = {}, const QString& icon7 = {}, int busyTimeoutMs = 0)
+            : StripFixture(15, busyTimeoutMs)
         {
             platform.useIconReader = false;
             for (const QString& path : {kSeven, kNewExe, kSource, kOther})
@@ -374,6 +379,24 @@ private slots:
         QTest::newRow("right-to-left override") << QStringLiteral("/apps/a\u202Eexe.txt")
                                                 << QStringLiteral("</apps/a\uFFFDexe.txt>");
         QTest::newRow("japanese") << QStringLiteral("C:/ﾂｰﾙ/編集.exe") << QStringLiteral("<C:/ﾂｰﾙ/編集.exe>");
+        QTest::newRow("NUL") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << QStringLiteral("</a/evil.sh\u2400.exe>");
+    }
+
+    // A path too long for the screen loses its middle; both ends stay.
+    void longPathLineFitsTheScreen()
+    {
+        const QString path = QStringLiteral("/start/") + QString(1300, u'長') + QStringLiteral("/end.exe");
+        Bar bar(path);
+        bar.rightPress(2, QString());
+        const QString drawn = drawnLabel(bar.control<QAction>(QStringLiteral("menu_fname"))->text());
+        QVERIFY2(drawn.startsWith(QStringLiteral("</start/")), qPrintable(drawn));
+        QVERIFY2(drawn.endsWith(QStringLiteral("/end.exe>")), qPrintable(drawn));
+        QVERIFY(drawn.contains(QChar(u'\u2026')));
+        const QMenu* menu = bar.control<QMenu>(QStringLiteral("menu_EDIT"));
+        const QScreen* screen = menu->screen();
+        QVERIFY(screen);
+        QVERIFY(QFontMetrics(menu->font()).horizontalAdvance(drawn)
+                <= screen->availableGeometry().width() / 2);
     }
 
     void pathLine()
@@ -476,7 +499,7 @@ private slots:
     // A store that cannot save has told the user; the command then stops and
     // the position goes on showing what the store holds. (Change icon and
     // restore icon redraw from the store, so a failed save shows nothing new
-    // there.) Each row waits out the store's busy timeout once.
+    // there.) Each row waits out a short busy timeout once.
     void storeRefuses_data()
     {
         QTest::addColumn<QString>("choice");
@@ -493,7 +516,7 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QString, icon);
         QFETCH(QString, pick);
-        Bar bar(kSeven, icon);
+        Bar bar(kSeven, icon, kShortBusyTimeoutMs);
         const QRgb before = lookColour(icon.isEmpty() ? kSeven : icon);
         if (!pick.isEmpty())
             bar.answerPick(pick);
@@ -503,6 +526,8 @@ private slots:
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
         bar.rightPress(2, choice);
+        QCOMPARE(bar.platform.messages.size(), 1);
+        QVERIFY(bar.platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")));
 
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -512,6 +537,28 @@ private slots:
         SettingsStore reopened(quiet, bar.store->path());
         QCOMPARE(reopened.FetchSetting(kAppName, kSection, SlotKey(7)), kSeven);
         QCOMPARE(reopened.FetchSetting(kAppName, kSection, IconKey(7)), icon);
+    }
+
+    // A change that was not saved is always told: each failed command shows its box.
+    void everyFailedCommandIsTold()
+    {
+        Bar bar(kSeven, kSource, kShortBusyTimeoutMs);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(bar.store->path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        bar.rightPress(2, QStringLiteral("削除"));
+        bar.answerPick(kBat);
+        bar.rightPress(2, QStringLiteral("編集"));
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(bar.platform.messages.size(), 2);
+        for (const QString& message : std::as_const(bar.platform.messages))
+            QVERIFY(message.startsWith(QStringLiteral("設定を保存できませんでした")));
+        QCOMPARE(bar.get(SlotKey(7)), kSeven);
+        QCOMPARE(bar.get(IconKey(7)), kSource);
+        QCOMPARE(bar.shown(2), lookColour(kSource));
     }
 
     // The pickers leave "" for a cancel and the chosen path otherwise.
