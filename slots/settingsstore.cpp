@@ -269,7 +269,7 @@ QString SettingsStore::openFile()
     const QString notOurs = checkOurs();
     if (!notOurs.isEmpty())
         return notOurs;
-    m_setUp = m_setUp && inWal;
+    m_inWal = inWal;
 
     // Settings of this connection only; neither writes to the file.
     if (!exec(m_db, "PRAGMA synchronous = FULL"))
@@ -279,7 +279,7 @@ QString SettingsStore::openFile()
     // Pages are checked against the file at every read, so another copy's
     // save is still seen at once.
     exec(m_db, "PRAGMA cache_size = -8192");
-    if (m_setUp && sqlite3_prepare_v3(m_db, kFetchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_fetch, nullptr) != SQLITE_OK)
+    if (m_hasTable && sqlite3_prepare_v3(m_db, kFetchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_fetch, nullptr) != SQLITE_OK)
         return openFailed(m_path);
     rememberIdentity();
     return {};
@@ -296,7 +296,7 @@ QString SettingsStore::checkOurs()
                              {&objects, &tables});
     if (rc != SQLITE_ROW)
         return isFormatError(rc) ? notSettings(m_path) : openFailed(m_path);
-    m_setUp = tables > 0;
+    m_hasTable = tables > 0;
     if (tables == 0)
         // An empty database is a store not set up yet; anything else is another program's.
         return objects == 0 ? QString() : notSettings(m_path);
@@ -345,6 +345,7 @@ bool SettingsStore::prepareForWrite()
             return false;
         }
         m_state = State::Open;
+        m_inWal = false;
         sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
         exec(m_db, "PRAGMA synchronous = FULL");
         exec(m_db, "PRAGMA cache_size = -8192");
@@ -356,11 +357,14 @@ bool SettingsStore::prepareForWrite()
             return false;
         }
     }
-    if (m_setUp)
+    if (m_hasTable && m_inWal)
         return true;
     // The mode is kept in the file; when a second copy is switching it at the
     // same moment this may fail, and the file is in WAL mode all the same.
     exec(m_db, "PRAGMA journal_mode = WAL");
+    m_inWal = true;
+    if (m_hasTable)
+        return true;
     // Two copies starting on a new file both get here; the immediate
     // transaction lets one create the table and the other see it.
     bool created = exec(m_db, "BEGIN IMMEDIATE");
@@ -377,7 +381,7 @@ bool SettingsStore::prepareForWrite()
         tellNotSaved(createFailed(m_path));
         return false;
     }
-    m_setUp = true;
+    m_hasTable = true;
     return true;
 }
 
@@ -447,7 +451,8 @@ void SettingsStore::close()
     }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    m_setUp = false;
+    m_hasTable = false;
+    m_inWal = false;
     m_identity = Identity{};
 }
 
@@ -491,7 +496,7 @@ SettingsStore::SaveGroup::~SaveGroup() { --m_store.m_groupDepth; }
 
 QString SettingsStore::FetchSetting(const QString& app, const QString& section, const QString& key)
 {
-    if (!followPath() || m_state != State::Open || !m_setUp)
+    if (!followPath() || m_state != State::Open || !m_hasTable)
         return {};
     QString value;
     int rc = SQLITE_MISUSE;

@@ -114,7 +114,8 @@ private:
     State m_state = State::Missing;
     Identity m_identity;
     sqlite3* m_db = nullptr;
-    bool m_setUp = false; // the table exists and the file is in WAL mode
+    bool m_hasTable = false;
+    bool m_inWal = false;
     sqlite3_stmt* m_fetch = nullptr;
     sqlite3_stmt* m_store = nullptr;
     sqlite3_stmt* m_remove = nullptr;

@@ -163,6 +163,7 @@ private slots:
     void folderNameThatIsNotText();
     void missingStoreIsMadeAtTheFirstSave();
     void openingWritesNothing();
+    void storeInRollbackModeIsRead();
     void pathReplacedWhileRunning_data();
     void pathReplacedWhileRunning();
     void valuesThatNameNoFile_data();
@@ -854,6 +855,26 @@ void tst_settingsstore::closingReportsOnStandardError()
     const QString text = QString::fromUtf8(captured.readAll());
     QVERIFY2(text.contains(QStringLiteral("設定を保存できませんでした")), qPrintable(text));
     QVERIFY(text.contains(m_path));
+}
+
+// A store made by a tool, in the rollback journal mode: read as it is, and put
+// in WAL mode at the first save.
+void tst_settingsstore::storeInRollbackModeIsRead()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    {
+        RawDb raw(m_path);
+        QVERIFY(raw.ok());
+        QVERIFY(raw.exec((kSchemaText.toStdString() + ";INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');").c_str()));
+    }
+    FakePlatform platform;
+    SettingsStore store(platform, m_path);
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
+    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("delete"));
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("wal"));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QVERIFY(platform.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_settingsstore)

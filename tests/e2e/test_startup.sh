@@ -13,14 +13,18 @@ start_bar
 read -r x y w h < <(win_geometry "$BAR_WIN")
 [ "$x,$y" = "0,0" ] || fail "empty store: the bar opened at $x,$y, not 0,0"
 [ "$w,$h" = "206,55" ] || fail "the bar's client area is ${w}x$h, not 206x55"
-[ -f "$STORE" ] || fail "no database at $STORE"
-want='CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;'
-got=$(schema_of "$STORE")
-[ "$got" = "$want" ] || fail "schema is: $got"
+# Nothing is made before the first save; the exit saves the place.
+[ ! -e "$XDG_CONFIG_HOME/kestavor40" ] || fail "the settings folder was made at the start"
 # The slot pictures are light grey, the logo strip's ground blue behind its picture.
 [ "$(pixel 30 20)" = "192,192,192" ] || fail "slot position 1 is $(pixel 30 20), not light grey"
 stop_bar
-pass "empty store: the bar opens at 0,0 and the database has the schema"
+[ -f "$STORE" ] || fail "no database at $STORE after the exit"
+want='CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;'
+got=$(schema_of "$STORE")
+[ "$got" = "$want" ] || fail "schema is: $got"
+[ "$(sqlite3 "$STORE" 'PRAGMA journal_mode;')" = wal ] || fail "the new store is not in WAL mode"
+[ "$(store_get X),$(store_get Y)" = "0,0" ] || fail "the exit saved X,Y as $(store_get X),$(store_get Y)"
+pass "empty store: the bar opens at 0,0, makes nothing until the exit, and the database has the schema"
 
 # --- A saved place: "X"=3420 "Y"=1800 twips are 228,120 pixels at 96 DPI.
 fresh_store
