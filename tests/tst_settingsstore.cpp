@@ -862,6 +862,7 @@ void tst_settingsstore::closingReportsOnStandardError()
 void tst_settingsstore::storeInRollbackModeIsRead()
 {
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    QVERIFY(writeFile(m_path, {}));
     {
         RawDb raw(m_path);
         QVERIFY(raw.ok());
