@@ -98,6 +98,22 @@ case_foreign() {
   unusable_case "another program's database" button
 }
 
+# Another program's table named settings, in the rollback journal mode: not
+# ours, so not even switched to WAL mode (header bytes 18 and 19).
+case_foreign_settings() {
+  mkdir -p "$STORE_DIR"
+  sqlite3 "$STORE" "CREATE TABLE settings (id INTEGER PRIMARY KEY, name TEXT, data BLOB); INSERT INTO settings (name) VALUES ('keep me');"
+  unusable_case "another program's settings table" term
+}
+
+# Our columns, but names compared with letter case: a save under one spelling
+# of the application name would never be read back under the other.
+case_case_sensitive() {
+  mkdir -p "$STORE_DIR"
+  sqlite3 "$STORE" "CREATE TABLE settings (app TEXT NOT NULL, section TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID; INSERT INTO settings VALUES ('Kestavor40', '設定', 'X', '3420');"
+  unusable_case "a settings table that compares with letter case" button
+}
+
 # A folder in place of the file, with something in it.
 case_folder() {
   mkdir -p "$STORE"
@@ -210,7 +226,7 @@ full_disk_after() {
   pass "$1 ($REL_HOW): the bar starts, says it once, ends; the file unchanged and whole"
 }
 
-for c in garbage damaged_header damaged_table foreign folder readonly empty disk_fills disk_full; do
+for c in garbage damaged_header damaged_table foreign foreign_settings case_sensitive folder readonly empty disk_fills disk_full; do
   fresh
   rel_row "$c" "case_$c"
 done
