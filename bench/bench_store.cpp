@@ -7,6 +7,7 @@
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -79,7 +81,12 @@ Fixture& fixture(int keysPresent)
         return *f;
     f = std::make_unique<Fixture>();
     const QString path = f->dir.filePath(QStringLiteral("kestavor40/settings.sqlite3"));
-    { SettingsStore create(f->platform, path); }
+    {
+        // The store makes its file at the first save.
+        SettingsStore create(f->platform, path);
+        create.StoreSetting(kAppName, kSection, QStringLiteral("made"), QStringLiteral("1"));
+        create.RemoveSetting(kAppName, kSection, QStringLiteral("made"));
+    }
 
     if (keysPresent == kFullKeys) {
         for (int n = 1; n <= 32767; ++n)
@@ -178,6 +185,48 @@ void sizes(benchmark::internal::Benchmark* b)
     b->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
+// What the store does before each call to notice a replaced file: one stat of
+// the path. Compared with a fetch below.
+void BM_PathCheck(benchmark::State& state)
+{
+    Fixture& f = fixture(kFewKeys);
+    const QByteArray path = QFile::encodeName(f.store->path());
+    for (auto _ : state) {
+        struct stat st {};
+        benchmark::DoNotOptimize(::stat(path.constData(), &st));
+    }
+}
+
+// The store's part of a start: open it and read the first page's five slots.
+// Argument 0: no store yet (a first start; nothing may be made), 1: a store
+// that is there and set up.
+void BM_OpenAndFirstPage(benchmark::State& state)
+{
+    Fixture& f = fixture(kFewKeys);
+    QTemporaryDir missingDir;
+    const QString path = state.range(0) == 0 ? missingDir.filePath(QStringLiteral("kestavor40/settings.sqlite3"))
+                                             : f.store->path();
+    for (auto _ : state) {
+        {
+            SettingsStore store(f.platform, path);
+            for (int n = 1; n <= 5; ++n) {
+                QString value = store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
+                benchmark::DoNotOptimize(value);
+            }
+        }
+        if (state.range(0) == 0) {
+            // Whatever a start made is taken away again, so that every round is a first start.
+            state.PauseTiming();
+            QDir(missingDir.filePath(QStringLiteral("kestavor40"))).removeRecursively();
+            state.ResumeTiming();
+        }
+    }
+    if (f.platform.messages > 0)
+        state.SkipWithError("the store reported a failure");
+}
+
+BENCHMARK(BM_PathCheck)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAndFirstPage)->ArgName("existing")->Arg(0)->Arg(1)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FetchPresent)->Apply(sizes);
 BENCHMARK(BM_FetchMissing)->Apply(sizes);
 BENCHMARK(BM_Store)->Apply(sizes);
@@ -205,6 +254,21 @@ public:
             const auto b = bySize.find(few);
             if (a != bySize.end() && b != bySize.end() && b->second > 0)
                 std::printf("  %-18s %.2f\n", name.c_str(), a->second / b->second);
+        }
+        // Each call checks the path first; without the check it would cost that much less.
+        const auto check = m_medians.find("BM_PathCheck");
+        if (check == m_medians.end() || check->second.empty())
+            return;
+        const double checkTime = check->second.begin()->second;
+        std::printf("\nthe path check (one stat): %.3g us; a call with it / without it (%d keys present):\n",
+                    checkTime / 1000.0, kFewKeys);
+        for (const char* name : {"BM_FetchPresent", "BM_FetchMissing", "BM_Store", "BM_Remove"}) {
+            const auto byName = m_medians.find(name);
+            if (byName == m_medians.end())
+                continue;
+            const auto few = byName->second.find("keys:" + std::to_string(kFewKeys));
+            if (few != byName->second.end() && few->second > checkTime)
+                std::printf("  %-18s %.3f\n", name, few->second / (few->second - checkTime));
         }
     }
 
