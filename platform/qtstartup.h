@@ -14,7 +14,7 @@ QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray
 // Descriptors the program needs beyond those already open: the toolkit's
 // connection and pipes, the store's file, its log and its index, a started
 // program's pipes, with room to spare.
-constexpr int kDescriptorsNeeded = 32;
+constexpr int kDescriptorsNeeded = 20;
 // True when that many more descriptors can be opened now (none is kept open).
 bool descriptorsFree(int needed = kDescriptorsNeeded);
 

@@ -166,7 +166,24 @@ huge_values() {
   pass "$name: the box is ${w}x$h at $x,$y, on the screen"
 }
 
-for c in "replaced rm" "replaced cp" "replaced mv" nul_path locked huge_values; do
+# --- 8. Too few descriptors: said on standard error, exit status 1, no box,
+# the store untouched.
+few_descriptors() {
+  local name="a descriptor limit of 18" before
+  store_set X=3420 Y=1800
+  before=$(md5sum <"$STORE")
+  BAR_WIN=
+  (ulimit -n 18 && exec "$KESTAVOR_BIN") >"$E2E_TMP/bar.log" 2>&1 &
+  BAR_PID=$!
+  rel_no_box 2 "$name"
+  rel_wait_exit "$name"
+  [ "$REL_STATUS" = 1 ] || fail "$name: the bar ended with status $REL_STATUS, not 1"
+  grep -qF "ファイル記述子が足りません" "$E2E_TMP/bar.log" || { cat "$E2E_TMP/bar.log" >&2; fail "$name: nothing said on standard error"; }
+  [ "$(md5sum <"$STORE")" = "$before" ] || fail "$name: the store was changed"
+  pass "$name: said on standard error, status 1, the store untouched"
+}
+
+for c in "replaced rm" "replaced cp" "replaced mv" nul_path locked huge_values few_descriptors; do
   fresh
   rel_row "$c" $c
 done
