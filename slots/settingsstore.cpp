@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <optional>
 #include <pwd.h>
+#include <string>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,36 +289,39 @@ QString SettingsStore::openFile()
 QString SettingsStore::checkOurs()
 {
     // Reading the catalogue reads the header: a damaged file shows here.
+    // A table this program made reads back exactly as it was written; that
+    // alone is enough, which keeps a start short.
+    static const std::string catalogue
+        = std::string("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END),"
+                      " count(CASE WHEN type = 'table' AND name = 'settings' AND sql = '")
+        + kSchema + "' THEN 1 END) FROM sqlite_master";
     int objects = 0;
     int tables = 0;
-    const int rc = queryInts(m_db,
-                             "SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END)"
-                             " FROM sqlite_master",
-                             {&objects, &tables});
+    int asMade = 0;
+    const int rc = queryInts(m_db, catalogue.c_str(), {&objects, &tables, &asMade});
     if (rc != SQLITE_ROW)
         return isFormatError(rc) ? notSettings(m_path) : openFailed(m_path);
     m_hasTable = tables > 0;
     if (tables == 0)
         // An empty database is a store not set up yet; anything else is another program's.
         return objects == 0 ? QString() : notSettings(m_path);
+    if (asMade > 0)
+        return {};
 
     // Another program's table of that name is not ours: ours has exactly these
     // columns, this key, and names that compare without regard to letter case.
     int columns = 0;
     int keyColumns = 0;
     int caseless = 0;
-    if (queryInts(m_db, "SELECT count(*) FROM pragma_table_info('settings')", {&columns}) != SQLITE_ROW
-        || queryInts(m_db,
-                     "SELECT count(*) FROM pragma_table_info('settings') WHERE"
-                     " (name = 'app' COLLATE NOCASE AND pk = 1) OR (name = 'section' COLLATE NOCASE AND pk = 2)"
-                     " OR (name = 'key' COLLATE NOCASE AND pk = 3) OR (name = 'value' COLLATE NOCASE AND pk = 0)",
-                     {&keyColumns})
-            != SQLITE_ROW
-        || queryInts(m_db,
-                     "SELECT count(*) FROM pragma_index_list('settings') AS l, pragma_index_xinfo(l.name) AS x"
-                     " WHERE l.origin = 'pk' AND x.key = 1 AND x.coll = 'NOCASE'",
-                     {&caseless})
-            != SQLITE_ROW)
+    if (queryInts(m_db,
+                  "SELECT count(*), count(CASE WHEN (name = 'app' COLLATE NOCASE AND pk = 1)"
+                  " OR (name = 'section' COLLATE NOCASE AND pk = 2) OR (name = 'key' COLLATE NOCASE AND pk = 3)"
+                  " OR (name = 'value' COLLATE NOCASE AND pk = 0) THEN 1 END),"
+                  " (SELECT count(*) FROM pragma_index_list('settings') AS l, pragma_index_xinfo(l.name) AS x"
+                  " WHERE l.origin = 'pk' AND x.key = 1 AND x.coll = 'NOCASE')"
+                  " FROM pragma_table_info('settings')",
+                  {&columns, &keyColumns, &caseless})
+        != SQLITE_ROW)
         return openFailed(m_path);
     if (columns != 4 || keyColumns != 4 || caseless != 3)
         return notSettings(m_path);
