@@ -136,22 +136,32 @@ locked() {
   pass "$name: ended within 6 s, the failure on standard error"
 }
 
-# --- 5. A 20 MB slot value under a 400 MB address-space limit: the bar starts.
-# A 64 KB path: its box fits on the 1024x768 screen with its button.
+# --- 5. A 20 MB slot value and icon source under a 400 MB address-space
+# limit: the bar starts. A 64 KB path in short folders, which a box could wrap
+# into many lines: its box fits on the 1024x768 screen with its button.
 huge_values() {
   local name="a 20 MB slot value under a 400 MB address-space limit"
   store_set X=0
+  # Slot 1 and its icon source, 20 MB each.
   sqlite3 "$STORE" "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/' || hex(zeroblob(10000000)) || '.exe');
-    INSERT INTO settings VALUES ('Kestavor40', '設定', '2', '/srv/' || replace(hex(zeroblob(32768)), '0', 'a') || '.EXE');"
+    INSERT INTO settings VALUES ('Kestavor40', '設定', 'Icon1', '/' || hex(zeroblob(10000000)) || '.exe');"
   BAR_WIN=
   REL_STATUS=
   (ulimit -v 409600 && exec "$KESTAVOR_BIN") >"$E2E_TMP/bar.log" 2>&1 &
   BAR_PID=$!
   rel_wait_bar "$name"
   rel_no_box 1 "$name: at start"
+  kill -TERM "$BAR_PID"
+  rel_wait_exit "$name"
   pass "$name: the bar starts"
+}
 
-  name="a 64 KB path in a box"
+long_path_box() {
+  local name="a 64 KB path in a box"
+  store_set X=0
+  sqlite3 "$STORE" "INSERT INTO settings VALUES ('Kestavor40', '設定', '2', '/srv' || replace(hex(zeroblob(16384)), '00', '/ab') || '.EXE');"
+  rel_launch
+  rel_wait_bar "$name"
   rel_click "${REL_SLOT2[@]}"
   local box; box=$(rel_next_box 15)
   [ -n "$box" ] || fail "$name: no message"
@@ -183,7 +193,7 @@ few_descriptors() {
   pass "$name: said on standard error, status 1, the store untouched"
 }
 
-for c in "replaced rm" "replaced cp" "replaced mv" nul_path locked huge_values few_descriptors; do
+for c in "replaced rm" "replaced cp" "replaced mv" nul_path locked huge_values long_path_box few_descriptors; do
   fresh
   rel_row "$c" $c
 done
