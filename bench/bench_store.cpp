@@ -1,7 +1,10 @@
 // The store operations with every slot and icon key present (65534 keys)
 // against a nearly empty store, side by side in one run. Prints the median of
 // each and the ratio full / nearly empty, which should stay near 1: the cost
-// of a read or a durable save must not grow with the number of keys.
+// of a read or a durable save must not grow with the number of keys. Then the
+// cost of the path check every call makes (one stat), as the ratio of each
+// call with it to the same call without it, and the store's part of a start:
+// open and read the first five slots, with no store yet and with one.
 
 #include "platform/platform.h"
 #include "slots/keys.h"
