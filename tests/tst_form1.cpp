@@ -7,6 +7,7 @@
 #include "storefile.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 using testsupport::control;
@@ -58,6 +60,8 @@ private slots:
     void exits();
     void appNameOfEachSave_data();
     void appNameOfEachSave();
+    void failedSavesToldOncePerAction_data();
+    void failedSavesToldOncePerAction();
     void layout_data();
     void layout();
     void buttonPicturesLieInFront();
@@ -453,6 +457,50 @@ void tst_form1::appNameOfEachSave()
 
     for (const QString& key : keys)
         QCOMPARE(storedAppName(bar.store->path(), key), app);
+}
+
+void tst_form1::failedSavesToldOncePerAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("exit button") << "Picture13";
+    QTest::newRow("exit command") << "menu_END";
+    QTest::newRow("tray exit command") << "menu_ENDT";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("hide button") << "Picture17";
+    QTest::newRow("logo strip press") << "Picture11 press";
+}
+
+// With another program holding the write lock every save fails: each action
+// says so once, however many saves it makes (an exit saves the place twice).
+void tst_form1::failedSavesToldOncePerAction()
+{
+    QFETCH(QString, action);
+    Bar bar(15, 100);
+    bar.set(kKeyX, QStringLiteral("0"));
+    Form1& form = bar.load();
+    form.show();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(bar.store->path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    if (action == QLatin1String("Picture13"))
+        form.Picture13_Click();
+    else if (action == QLatin1String("menu_END"))
+        control<QAction>(form, "menu_END")->trigger();
+    else if (action == QLatin1String("menu_ENDT"))
+        control<QAction>(form, "menu_ENDT")->trigger();
+    else if (action == QLatin1String("close"))
+        form.close();
+    else if (action == QLatin1String("Picture17"))
+        form.Picture17_Click();
+    else
+        emit control<PictureBox>(form, "Picture11")->mouseDown(1, 0, 30, 30);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(bar.platform.messages.size(), 1);
+    QVERIFY(bar.platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")));
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("0"));
 }
 
 void tst_form1::layout_data()
