@@ -141,6 +141,11 @@ locked() {
 # into many lines: its box fits on the 1024x768 screen with its button.
 huge_values() {
   local name="a 20 MB slot value under a 400 MB address-space limit"
+  # AddressSanitizer reserves terabytes of address space for itself.
+  if ldd "$KESTAVOR_BIN" 2>/dev/null | grep -q libasan; then
+    echo "SKIP: $name: a sanitizer build cannot run under an address-space limit"
+    return 0
+  fi
   store_set X=0
   # Slot 1 and its icon source, 20 MB each.
   sqlite3 "$STORE" "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/' || hex(zeroblob(10000000)) || '.exe');
