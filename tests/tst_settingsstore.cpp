@@ -289,6 +289,7 @@ void tst_settingsstore::valuesComeBackExact_data()
     // 1365 characters of three bytes each: the longest a path can be.
     QTest::newRow("long value") << "7" << QString(SettingsStore::kLongestValueBytes / 3, u'ｱ');
     QTest::newRow("NUL inside") << "8" << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("byte order mark first") << "9" << QStringLiteral("\uFEFFC:\\a.exe");
 }
 
 void tst_settingsstore::valuesComeBackExact()
