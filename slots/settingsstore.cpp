@@ -17,17 +17,17 @@
 #include <initializer_list>
 #include <optional>
 #include <pwd.h>
-#include <string>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Written out as users and tools will see it in the file.
-constexpr const char* kSchema
-    = "CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, "
-      "key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID";
+constexpr const char* kSchema =
+    "CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, "
+    "key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID";
 
 constexpr const char* kFetchSql = "SELECT value FROM settings WHERE app = ?1 AND section = ?2 AND key = ?3";
 constexpr const char* kStoreSql = "INSERT INTO settings (app, section, key, value) VALUES (?1, ?2, ?3, ?4) "
@@ -137,7 +137,7 @@ QByteArray parentOf(const QByteArray& path)
 bool canBeMade(const QByteArray& file)
 {
     for (QByteArray dir = parentOf(file);; dir = parentOf(dir)) {
-        struct stat st{};
+        struct stat st { };
         if (::stat(dir.constData(), &st) == 0)
             return S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, dir.constData(), W_OK | X_OK, AT_EACCESS) == 0;
         if (errno != ENOENT || dir == "/" || dir == ".")
@@ -147,7 +147,7 @@ bool canBeMade(const QByteArray& file)
 
 bool makeFolders(const QByteArray& dir)
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(dir.constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
     if (errno != ENOENT || dir == "/" || dir == ".")
@@ -228,7 +228,7 @@ SettingsStore::~SettingsStore() { close(); }
 
 QString SettingsStore::attach()
 {
-    struct stat st{};
+    struct stat st { };
     if (::stat(m_native.constData(), &st) != 0) {
         // Nothing there yet: made at the first save. A store that could never
         // be made (a file where a folder should be, a folder that may not be
@@ -280,7 +280,8 @@ QString SettingsStore::openFile()
     // Pages are checked against the file at every read, so another copy's
     // save is still seen at once.
     exec(m_db, "PRAGMA cache_size = -8192");
-    if (m_hasTable && sqlite3_prepare_v3(m_db, kFetchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_fetch, nullptr) != SQLITE_OK)
+    if (m_hasTable
+        && sqlite3_prepare_v3(m_db, kFetchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_fetch, nullptr) != SQLITE_OK)
         return openFailed(m_path);
     rememberIdentity();
     return {};
@@ -291,9 +292,9 @@ QString SettingsStore::checkOurs()
     // Reading the catalogue reads the header: a damaged file shows here.
     // A table this program made reads back exactly as it was written; that
     // alone is enough, which keeps a start short.
-    static const std::string catalogue
-        = std::string("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END),"
-                      " count(CASE WHEN type = 'table' AND name = 'settings' AND sql = '")
+    static const std::string catalogue =
+        std::string("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END),"
+                    " count(CASE WHEN type = 'table' AND name = 'settings' AND sql = '")
         + kSchema + "' THEN 1 END) FROM sqlite_master";
     int objects = 0;
     int tables = 0;
@@ -399,7 +400,7 @@ bool SettingsStore::followPath()
 {
     if (m_state == State::Refused)
         return false;
-    struct stat st{};
+    struct stat st { };
     if (::stat(m_native.constData(), &st) != 0) {
         // Deleted (the folder too, perhaps): nothing more is read from the old
         // file or written to it; the next save makes the store anew.
@@ -428,7 +429,7 @@ bool SettingsStore::followPath()
 
 void SettingsStore::rememberIdentity()
 {
-    struct stat st{};
+    struct stat st { };
     int moved = 0;
     // A file swapped in between SQLite's open and this look is not the one
     // SQLite holds: the identity is left unknown, so the next call reopens.
