@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
     // Without them the toolkit or the store would fail on the way, and a good
     // settings file would be reported as a bad one.
     if (!descriptorsFree()) {
-        std::fputs("kestavor40: ファイル記述子が足りません。開いているファイルの上限 (ulimit -n) を上げて下さい\n", stderr);
+        std::fputs("kestavor40: ファイル記述子が足りません。開いているファイルの上限 (ulimit -n) を上げて下さい\n",
+                   stderr);
         return 1;
     }
     choosePlatformPlugin();

@@ -195,7 +195,7 @@ void BM_PathCheck(benchmark::State& state)
     Fixture& f = fixture(kFewKeys);
     const QByteArray path = QFile::encodeName(f.store->path());
     for (auto _ : state) {
-        struct stat st {};
+        struct stat st { };
         benchmark::DoNotOptimize(::stat(path.constData(), &st));
     }
 }
@@ -229,7 +229,13 @@ void BM_OpenAndFirstPage(benchmark::State& state)
 }
 
 BENCHMARK(BM_PathCheck)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenAndFirstPage)->ArgName("existing")->Arg(0)->Arg(1)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAndFirstPage)
+    ->ArgName("existing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FetchPresent)->Apply(sizes);
 BENCHMARK(BM_FetchMissing)->Apply(sizes);
 BENCHMARK(BM_Store)->Apply(sizes);

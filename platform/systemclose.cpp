@@ -7,11 +7,11 @@
 #include <QWidget>
 
 #include <array>
-#include <utility>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 

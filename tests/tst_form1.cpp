@@ -7,8 +7,8 @@
 #include "storefile.h"
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>

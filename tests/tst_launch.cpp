@@ -200,8 +200,8 @@ void tst_launch::messagesShowThePathAsText_data()
     QTest::newRow("line separator, refused")
         << QStringLiteral("/apps/a\u2028b.lnk") << false << kNotExecutable + QStringLiteral("/apps/a\uFFFDb.lnk>");
     // A stored value that is no path: not started, whatever it ends in.
-    QTest::newRow("NUL before an exe ending") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << false
-                                              << kBadEntry + QStringLiteral("/a/evil.sh\u2400.exe>");
+    QTest::newRow("NUL before an exe ending")
+        << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << false << kBadEntry + QStringLiteral("/a/evil.sh\u2400.exe>");
     QTest::newRow("cut value, NUL last") << QStringLiteral("/a/b.txt") + QChar(u'\0') << false
                                          << kBadEntry + QStringLiteral("/a/b.txt\u2400>");
     QTest::newRow("long path elided in the message")

@@ -832,10 +832,11 @@ void tst_qtplatform::preferredPlatform()
 void tst_qtplatform::descriptorsChecked()
 {
     int open = 0;
-    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
         open += entry.fileName().toInt() >= 0 ? 1 : 0;
     QVERIFY(open > 0);
-    rlimit saved {};
+    rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
     QVERIFY(descriptorsFree());
     rlimit tight = saved;
@@ -848,7 +849,9 @@ void tst_qtplatform::descriptorsChecked()
     QVERIFY(few);
     QVERIFY(!many);
     // None is kept open.
-    QCOMPARE(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), open);
+    QCOMPARE(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+        open);
 }
 
 void tst_qtplatform::signalClosesAndEnds_data()

@@ -2,6 +2,7 @@
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +10,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QDateTime>
-#include <cstdio>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <memory>
@@ -401,13 +401,19 @@ void tst_settingsstore::defaultPath_data()
     const passwd* account = getpwuid(getuid());
     QVERIFY(account && account->pw_dir);
     const QByteArray own(account->pw_dir);
-    QTest::newRow("set") << QByteArray("/srv/conf") << QByteArray("/home/u") << QByteArray("/srv/conf/kestavor40/settings.sqlite3");
-    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u") << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
-    QTest::newRow("relative is ignored") << QByteArray("conf") << QByteArray("/home/u") << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
-    QTest::newRow("name that is not UTF-8, kept as bytes") << QByteArray("/srv/c\xff\xfeonf") << QByteArray("/home/u")
-                                                           << QByteArray("/srv/c\xff\xfeonf/kestavor40/settings.sqlite3");
-    QTest::newRow("no HOME: the account's home") << QByteArray() << QByteArray() << own + "/.config/kestavor40/settings.sqlite3";
-    QTest::newRow("HOME is the root") << QByteArray() << QByteArray("/") << QByteArray("/.config/kestavor40/settings.sqlite3");
+    QTest::newRow("set") << QByteArray("/srv/conf") << QByteArray("/home/u")
+                         << QByteArray("/srv/conf/kestavor40/settings.sqlite3");
+    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u")
+                           << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
+    QTest::newRow("relative is ignored") << QByteArray("conf") << QByteArray("/home/u")
+                                         << QByteArray("/home/u/.config/kestavor40/settings.sqlite3");
+    QTest::newRow("name that is not UTF-8, kept as bytes")
+        << QByteArray("/srv/c\xff\xfeonf") << QByteArray("/home/u")
+        << QByteArray("/srv/c\xff\xfeonf/kestavor40/settings.sqlite3");
+    QTest::newRow("no HOME: the account's home")
+        << QByteArray() << QByteArray() << own + "/.config/kestavor40/settings.sqlite3";
+    QTest::newRow("HOME is the root") << QByteArray() << QByteArray("/")
+                                      << QByteArray("/.config/kestavor40/settings.sqlite3");
 }
 
 void tst_settingsstore::defaultPath()
@@ -421,7 +427,8 @@ void tst_settingsstore::defaultPath()
         else
             qputenv(name, value);
     };
-    const QByteArray savedXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? qgetenv("XDG_CONFIG_HOME") : QByteArray();
+    const QByteArray savedXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME") ? qgetenv("XDG_CONFIG_HOME")
+                                                                             : QByteArray();
     const QByteArray savedHome = qEnvironmentVariableIsSet("HOME") ? qgetenv("HOME") : QByteArray();
     setOrUnset("XDG_CONFIG_HOME", xdg);
     setOrUnset("HOME", home);
@@ -442,7 +449,7 @@ void tst_settingsstore::folderNameThatIsNotText()
         QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
         QVERIFY(platform.messages.isEmpty());
     }
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(path.constData(), &st), 0);
     FakePlatform platform;
     SettingsStore store(platform, path);
@@ -458,9 +465,12 @@ void tst_settingsstore::unusableStore_data()
     QTest::newRow("database header, then garbage") << "header" << "設定ファイルの内容が異常です";
     QTest::newRow("shorter than a header") << "short" << "設定ファイルの内容が異常です";
     QTest::newRow("another program's database") << "foreign" << "設定ファイルの内容が異常です";
-    QTest::newRow("another program's settings table") << "foreign-columns" << "設定ファイルの内容が異常です";
-    QTest::newRow("our columns without our key") << "foreign-nokey" << "設定ファイルの内容が異常です";
-    QTest::newRow("names compared with letter case") << "foreign-case" << "設定ファイルの内容が異常です";
+    QTest::newRow("another program's settings table") << "foreign-columns"
+                                                      << "設定ファイルの内容が異常です";
+    QTest::newRow("our columns without our key") << "foreign-nokey"
+                                                 << "設定ファイルの内容が異常です";
+    QTest::newRow("names compared with letter case") << "foreign-case"
+                                                     << "設定ファイルの内容が異常です";
     QTest::newRow("folder in its place") << "folder" << "設定ファイルが開けません";
     QTest::newRow("file where the folder should be") << "parentfile" << "設定ファイルが開けません";
     QTest::newRow("read-only file") << "readonly" << "設定ファイルに書き込めません";
@@ -797,14 +807,14 @@ void tst_settingsstore::valuesThatNameNoFile_data()
     QTest::addColumn<QByteArray>("stored"); // an SQL expression
     QTest::addColumn<QString>("fetched");
     const QString longest(SettingsStore::kLongestValueBytes, u'0');
-    QTest::newRow("as long as a path can be") << QByteArray("CAST(zeroblob(4095) AS TEXT)")
-                                              << QString(SettingsStore::kLongestValueBytes, QChar(u'\0'));
+    QTest::newRow("as long as a path can be")
+        << QByteArray("CAST(zeroblob(4095) AS TEXT)") << QString(SettingsStore::kLongestValueBytes, QChar(u'\0'));
     QTest::newRow("longer than any path: cut, with a NUL")
         << QByteArray("hex(zeroblob(10000000))") << longest + QChar(u'\0');
-    QTest::newRow("not UTF-8: a NUL at the end") << QByteArray("CAST(X'2F612FFF2E657865' AS TEXT)")
-                                                << QStringLiteral("/a/\uFFFD.exe") + QChar(u'\0');
-    QTest::newRow("NUL inside, as a blob") << QByteArray("X'2F612F6576696C2E7368002E657865'")
-                                           << QString::fromUtf16(u"/a/evil.sh\0.exe", 15);
+    QTest::newRow("not UTF-8: a NUL at the end")
+        << QByteArray("CAST(X'2F612FFF2E657865' AS TEXT)") << QStringLiteral("/a/\uFFFD.exe") + QChar(u'\0');
+    QTest::newRow("NUL inside, as a blob")
+        << QByteArray("X'2F612F6576696C2E7368002E657865'") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15);
 }
 
 // Whatever another program stored, a value comes back as at most a path's
@@ -867,7 +877,9 @@ void tst_settingsstore::storeInRollbackModeIsRead()
     {
         RawDb raw(m_path);
         QVERIFY(raw.ok());
-        QVERIFY(raw.exec((kSchemaText.toStdString() + ";INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');").c_str()));
+        QVERIFY(
+            raw.exec((kSchemaText.toStdString() + ";INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
+                         .c_str()));
     }
     FakePlatform platform;
     SettingsStore store(platform, m_path);

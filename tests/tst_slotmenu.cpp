@@ -7,8 +7,8 @@
 
 #include <QAction>
 #include <QFile>
-#include <QKeySequence>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -395,8 +395,7 @@ private slots:
         const QMenu* menu = bar.control<QMenu>(QStringLiteral("menu_EDIT"));
         const QScreen* screen = menu->screen();
         QVERIFY(screen);
-        QVERIFY(QFontMetrics(menu->font()).horizontalAdvance(drawn)
-                <= screen->availableGeometry().width() / 2);
+        QVERIFY(QFontMetrics(menu->font()).horizontalAdvance(drawn) <= screen->availableGeometry().width() / 2);
     }
 
     void pathLine()
