@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 #include "slots/rules.h"
+#include "pipewatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,42 +43,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Lets go of anyone who waits in open() to read the named pipe, so that a test
-// which opens it fails instead of hanging; readerWaited() says whether it did.
-class PipeWatch final {
-public:
-    explicit PipeWatch(const QString& path)
-        : m_path(QFile::encodeName(path))
-        , m_thread([this] { run(); })
-    {
-    }
-    ~PipeWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    PipeWatch(const PipeWatch&) = delete;
-    PipeWatch& operator=(const PipeWatch&) = delete;
-    bool readerWaited() const { return m_waited; }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                m_waited = true;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    const QByteArray m_path;
-    std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_waited = false;
-    std::thread m_thread;
-};
 
 } // namespace
 
