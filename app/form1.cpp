@@ -295,6 +295,12 @@ void Form1::hideBar()
 // way back from now on, so the taskbar button goes at once.
 void Form1::trayIconShown() { m_platform.setSkipTaskbar(*this, true); }
 
+void Form1::bringForward()
+{
+    showBar();
+    activateWindow();
+}
+
 void Form1::showBar()
 {
     // Shown from the tray: a tray that appeared after the bar started takes the

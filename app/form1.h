@@ -28,6 +28,9 @@ public:
     // Notification-area events arrive here, with the code in X (see the tray).
     void Form_MouseMove(int button, int shift, float x, float y);
 
+    // Another start of the program asked for the bar: shown at its place, in front.
+    void bringForward();
+
     void SaveBarPosition(const QString& app);
     void AddTrayIcon();
     void UpdateTrayIcon();

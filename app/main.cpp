@@ -1,14 +1,23 @@
+#include "app/commandline.h"
 #include "app/form1.h"
+#include "platform/nodisplay.h"
 #include "platform/qtplatform.h"
 #include "platform/qtstartup.h"
+#include "platform/singlebar.h"
 #include "platform/systemclose.h"
 #include "slots/settingsstore.h"
 
 #include <QApplication>
+
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
+    const CommandLine commandLine = parseCommandLine(commandLineArguments(argc, argv));
+    if (commandLine.action != StartAction::RunBar)
+        return answerCommandLine(commandLine, SettingsStore::defaultPath());
+
     // Without them the toolkit or the store would fail on the way, and a good
     // settings file would be reported as a bad one.
     if (!descriptorsFree()) {
@@ -16,26 +25,41 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
+
     choosePlatformPlugin();
+    auto noDisplay = std::make_unique<NoDisplayGuard>();
     // Never destroyed: its end would close Qt's font database, which loads the
     // whole fontconfig set-up first when the bar never drew a text, milliseconds
     // of work at every exit for nothing. The system takes the rest back.
     auto* app = new QApplication(argc, argv);
+    noDisplay.reset();
     // The bar hides itself and lives on in the notification area, so closing
     // another window must not end the program; the exits end it themselves.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString storePath = SettingsStore::defaultPath();
+    SingleBar single({}, SingleBar::currentDisplay(), storePath);
+    switch (single.claim()) {
+    case SingleBar::Start::First: break;
+    case SingleBar::Start::Forwarded: return 0;
+    case SingleBar::Start::NoAnswer:
+        std::fputs("Kestavor V4.0 は既に動いていますが、応答がありません\n", stderr);
+        return 1;
+    }
+
     substituteFonts();
     loadToolkitTranslations();
 
     // The bar, the store and the tray icon are ended as usual: the store closes
     // its file, and the icon leaves the notification area.
     QtPlatform platform;
-    SettingsStore store(platform, SettingsStore::defaultPath());
+    SettingsStore store(platform, storePath);
     Form1 form1(store, platform);
     // Closed by the system, the bar cannot wait for anyone to close a box.
     SystemClose systemClose(form1, platform, [&store] { store.reportOnStandardError(); });
     form1.Form_Load();
     if (!form1.isVisible())
         form1.show();
+    single.serve([&form1] { form1.bringForward(); });
     return app->exec();
 }

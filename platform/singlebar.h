@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+
+// One bar per display and store: the first start holds a lock in the user's
+// runtime folder and listens on a local socket next to it; a later start finds
+// the lock held, connects, and the first bar is asked to come forward. The
+// lock is an flock() on an open file, which the kernel drops when its holder
+// dies however it dies, so a killed bar never blocks the next start.
+class SingleBar final : public QObject {
+    Q_OBJECT
+public:
+    enum class Start {
+        First,       // this start is the bar: call serve() once it is up
+        Forwarded,   // a running bar was asked to come forward
+        NoAnswer,    // a running bar holds the lock but did not answer
+    };
+
+    // RUNTIME_DIR empty: QStandardPaths' runtime location ($XDG_RUNTIME_DIR).
+    SingleBar(const QString& runtimeDir, const QString& display, const QString& storePath);
+    ~SingleBar() override;
+
+    // Decides whether this start is the bar; waits at most a few seconds for
+    // a bar that is just starting or just ending.
+    Start claim();
+    // From now on every later start calls BRING_FORWARD, also those that
+    // came while the bar was starting.
+    void serve(std::function<void()> bringForward);
+
+    // The screen this process shows on, as part of the key (the platform and
+    // the display variables); call once QGuiApplication exists.
+    static QString currentDisplay();
+    // The socket's path for this runtime folder, display and store.
+    static QString socketPath(const QString& runtimeDir, const QString& display, const QString& storePath);
+
+private:
+    bool tryLock();
+    void answerWaiting();
+
+    QString m_socketPath;
+    int m_lockFd = -1;
+    QLocalServer* m_server = nullptr;
+    std::function<void()> m_bringForward;
+};
