@@ -10,8 +10,17 @@ export E2E_TMP=$(mktemp -d)
 trap 'rm -rf "$E2E_TMP"' EXIT
 export XDG_CONFIG_HOME=$E2E_TMP/config
 export HOME=$E2E_TMP/home
+# The bar's runtime folder (where a running bar is found by the next start) is
+# this run's own, so that runs in parallel never see each other's bars.
+export XDG_RUNTIME_DIR=$E2E_TMP/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A UTF-8 locale whatever the caller's: in the C locale Qt names windows in
+# the legacy STRING encoding (xdotool cannot find a Japanese name) and the D-Bus
+# tools print Japanese as "?". C.UTF-8 is always there on Debian.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 # 96 DPI, so that 15 twips make one pixel. xvfb-run -a looks for a free display
 # from its first number upwards; a random first number keeps tests that start
 # at the same moment from racing for the same one.
