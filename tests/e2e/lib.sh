@@ -6,6 +6,10 @@ BAR_PID=
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
+# The fault a test needs cannot be made here (no mounts without root, say):
+# CTest reports the test as skipped, never as passed.
+E2E_SKIP=77
+skip() { echo "SKIP: $*"; exit "$E2E_SKIP"; }
 
 # Makes the settings database with the program's schema, then sets key=value pairs.
 store_set() {

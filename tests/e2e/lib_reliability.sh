@@ -23,6 +23,7 @@ rel_cleanup() {
 trap rel_cleanup EXIT
 
 REL_FAILED=()
+REL_SKIPPED=()
 
 # Runs one case, FUNCTION with its ARGS, in a subshell of its own, so that a
 # failing case is reported and the others still run; its bar and mounts go
@@ -39,14 +40,24 @@ rel_row() {
   )
   rc=$?
   set -e
-  [ "$rc" -eq 0 ] || REL_FAILED+=("$name")
+  case $rc in
+    0) ;;
+    "$E2E_SKIP") REL_SKIPPED+=("$name") ;;
+    *) REL_FAILED+=("$name") ;;
+  esac
 }
 
-# Ends the script: fails naming every case that failed.
+# Ends the script: fails naming every case that failed; else, when a case was
+# skipped, the whole script is reported as skipped (a script that can skip a
+# case holds only cases that skip together).
 rel_finish() {
   if [ ${#REL_FAILED[@]} -gt 0 ]; then
     printf 'FAILED CASE: %s\n' "${REL_FAILED[@]}" >&2
     exit 1
+  fi
+  if [ ${#REL_SKIPPED[@]} -gt 0 ]; then
+    printf 'SKIPPED CASE: %s\n' "${REL_SKIPPED[@]}"
+    exit "$E2E_SKIP"
   fi
 }
 
@@ -166,13 +177,18 @@ rel_fill() {
   sync
 }
 
-# Makes FILE read-only for everybody, root included (file modes do not stop
-# root, and CI runs as root): chmod 444 and a read-only bind mount of the file
-# on itself, else the immutable attribute. REL_HOW says which; non-zero when
-# neither works here. (Not to be called in $(...), as rel_mount_small.)
+# Makes FILE read-only for the bar: chmod 444, which is enough for a user
+# other than root; for root (file modes do not stop it, and CI runs as root)
+# also a read-only bind mount of the file on itself, else the immutable
+# attribute. REL_HOW says which; non-zero when nothing works here. (Not to be
+# called in $(...), as rel_mount_small.)
 rel_make_readonly() {
   local file=$1
   chmod 444 "$file"
+  if ! (: >>"$file") 2>/dev/null; then
+    REL_HOW="file mode 444"
+    return 0
+  fi
   if mount --bind "$file" "$file" 2>/dev/null; then
     REL_MOUNTS+=("$file")
     if mount -o remount,bind,ro "$file" 2>/dev/null && ! (: >>"$file") 2>/dev/null; then

@@ -2,8 +2,10 @@
 # database, a damaged database, another program's database, a folder in place
 # of the file, a read-only file, a full disk. Each time it must start, say what
 # is wrong once, stay usable, end cleanly, and leave the existing file exactly
-# as it was. Sourced by run.sh after lib.sh; mounts need root (they are
-# skipped, saying why, where they cannot be made).
+# as it was. Sourced by run.sh after lib.sh. The cases that need what cannot
+# be made everywhere (a read-only file for root, a full disk: mounts need
+# root) are tests of their own, test_badstore_readonly.sh and
+# test_badstore_diskfull.sh, which are skipped where they cannot be made.
 
 source "$E2E_DIR/lib_reliability.sh"
 rel_session "$0"
@@ -124,10 +126,8 @@ case_folder() {
 # A read-only store holding values.
 case_readonly() {
   valid_store
-  if ! rel_make_readonly "$STORE"; then
-    echo "SKIP: a read-only store: neither a read-only bind mount nor the immutable attribute can be made here, and file modes do not stop root"
-    return 0
-  fi
+  rel_make_readonly "$STORE" ||
+    skip "a read-only store: neither a read-only bind mount nor the immutable attribute can be made here, and file modes do not stop root"
   echo "read-only through a $REL_HOW"
   unusable_case "a read-only store" button
 }
@@ -162,10 +162,8 @@ case_empty() {
 # written, which must be said once, and the store must stay whole.
 case_disk_fills() {
   local name="a disk that fills while the bar runs" n box
-  if ! rel_mount_small "$XDG_CONFIG_HOME" 256; then
-    echo "SKIP: $name: neither a tmpfs nor a loop-mounted file system can be mounted here"
-    return 0
-  fi
+  rel_mount_small "$XDG_CONFIG_HOME" 256 ||
+    skip "$name: neither a tmpfs nor a loop-mounted file system can be mounted here"
   valid_store
   cp "$STORE" "$E2E_TMP/before"
   rel_launch
@@ -193,10 +191,8 @@ case_disk_fills() {
 # shared-memory index: the store cannot be opened, which is said once.
 case_disk_full() {
   local name="a disk full before the start" box
-  if ! rel_mount_small "$XDG_CONFIG_HOME" 64; then
-    echo "SKIP: $name: neither a tmpfs nor a loop-mounted file system can be mounted here"
-    return 0
-  fi
+  rel_mount_small "$XDG_CONFIG_HOME" 64 ||
+    skip "$name: neither a tmpfs nor a loop-mounted file system can be mounted here"
   valid_store
   rel_fill "$XDG_CONFIG_HOME"
   cp "$STORE" "$E2E_TMP/before"
@@ -226,7 +222,7 @@ full_disk_after() {
   pass "$1 ($REL_HOW): the bar starts, says it once, ends; the file unchanged and whole"
 }
 
-for c in garbage damaged_header damaged_table foreign foreign_settings case_sensitive folder readonly empty disk_fills disk_full; do
+for c in ${BADSTORE_CASES:-garbage damaged_header damaged_table foreign foreign_settings case_sensitive folder empty}; do
   fresh
   rel_row "$c" "case_$c"
 done

@@ -60,7 +60,7 @@ row 19 "ICO file" "$F/icon.ico" "" image2
 store_set "${PAIRS[@]}"
 
 for f in pe32.exe pe64.exe; do
-  [ -n "${COLOUR[$f]:-}" ] || echo "SKIP: $f: the GNU tools for Windows are not installed"
+  [ -n "${COLOUR[$f]:-}" ] || fail "$f was not made: the GNU tools for Windows are missing (scripts/install-deps test installs them)"
 done
 
 start_bar

@@ -77,7 +77,7 @@ for on_top in "" Y; do
   xdotool windowmove --sync "$BAR_WIN" 60 30 || xdotool windowmove "$BAR_WIN" 60 30
   sleep 0.3
   rc=0; wm_close "$BAR_WIN" || rc=$?
-  if [ "$rc" -eq 2 ]; then echo "SKIP: the window manager's close needs python3"; stop_bar; break; fi
+  [ "$rc" -ne 2 ] || fail "the window manager's close needs python3 (scripts/install-deps test installs it)"
   [ "$rc" -eq 0 ] || fail "could not send WM_DELETE_WINDOW"
   wait_bar_exit
   [ "$(store_get X),$(store_get Y)" = "900,450" ] ||
