@@ -27,7 +27,7 @@ test:
 
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	scripts/install-deps test
+	scripts/install-deps sanitize
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAVOR_SANITIZE=ON -DKESTAVOR_WERROR=$(WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
