@@ -3,24 +3,40 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// How long a start waits for a bar that holds the lock to answer: one that is
-// still starting listens within a moment, one that is ending lets go of the lock.
+// How long a start waits for a bar that holds the lock to take its request:
+// one that is still starting listens within a moment, one that is ending lets
+// go of the lock.
 constexpr int kClaimMs = 10000;
 // A bar in a nested loop (a menu, a message box) still answers; one that does
 // not answer this fast is busy, and the request waits in its queue.
 constexpr int kAnswerMs = 3000;
+
+bool socketAddress(const QByteArray& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), path.size());
+    return true;
+}
 
 } // namespace
 
@@ -46,8 +62,10 @@ SingleBar::SingleBar(const QString& runtimeDir, const QString& display, const QS
 
 SingleBar::~SingleBar()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        ::unlink(QFile::encodeName(m_socketPath).constData());
+    }
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -64,26 +82,63 @@ bool SingleBar::tryLock()
     return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
 }
 
+bool SingleBar::listenHere()
+{
+    const QByteArray path = QFile::encodeName(m_socketPath);
+    sockaddr_un address;
+    if (!socketAddress(path, address))
+        return false;
+    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listenFd < 0)
+        return false;
+    // A socket left by a bar that was killed is in the way; the lock says it is dead.
+    ::unlink(path.constData());
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listenFd, 16) != 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        return false;
+    }
+    return true;
+}
+
+SingleBar::Asked SingleBar::askRunningBar() const
+{
+    sockaddr_un address;
+    if (!socketAddress(QFile::encodeName(m_socketPath), address))
+        return Asked::Refused;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Asked::Refused;
+    Asked asked = Asked::Refused;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        pollfd answer{fd, POLLIN, 0};
+        int ready;
+        do
+            ready = ::poll(&answer, 1, kAnswerMs);
+        while (ready < 0 && errno == EINTR);
+        char byte = 0;
+        if (ready == 0)
+            asked = Asked::Waiting;
+        else if (ready > 0 && ::read(fd, &byte, 1) == 1)
+            asked = Asked::Answered;
+        // Closed without an answer: that bar is ending.
+    }
+    ::close(fd);
+    return asked;
+}
+
 SingleBar::Start SingleBar::claim()
 {
     const QDeadlineTimer deadline(kClaimMs);
     do {
         if (tryLock()) {
-            // A socket left by a bar that was killed is in the way of listen().
-            QLocalServer::removeServer(m_socketPath);
-            m_server = new QLocalServer(this);
-            m_server->listen(m_socketPath);
+            // Without a socket the bar still runs; later starts then find no answer.
+            listenHere();
             return Start::First;
         }
-        QLocalSocket socket;
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(500)) {
-            // The answer says the bar came forward; no answer in time means it
-            // is busy and will see the request later.
-            if (socket.waitForReadyRead(kAnswerMs) || socket.state() == QLocalSocket::ConnectedState)
-                return Start::Forwarded;
-            // Closed without an answer: that bar is ending; try again.
-        }
+        if (askRunningBar() != Asked::Refused)
+            return Start::Forwarded;
         QThread::msleep(50);
     } while (!deadline.hasExpired());
     return Start::NoAnswer;
@@ -91,19 +146,21 @@ SingleBar::Start SingleBar::claim()
 
 void SingleBar::serve(std::function<void()> bringForward)
 {
-    if (!m_server)
+    if (m_listenFd < 0)
         return;
     m_bringForward = std::move(bringForward);
-    connect(m_server, &QLocalServer::newConnection, this, &SingleBar::answerWaiting);
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleBar::answerWaiting);
     answerWaiting();
 }
 
 void SingleBar::answerWaiting()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    int fd;
+    while ((fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
         m_bringForward();
-        socket->write("1");
-        socket->disconnectFromServer();
+        // The start that asked may be gone already: no SIGPIPE for that.
+        ::send(fd, "1", 1, MSG_NOSIGNAL);
+        ::close(fd);
     }
 }

@@ -5,20 +5,22 @@
 
 #include <functional>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One bar per display and store: the first start holds a lock in the user's
-// runtime folder and listens on a local socket next to it; a later start finds
-// the lock held, connects, and the first bar is asked to come forward. The
-// lock is an flock() on an open file, which the kernel drops when its holder
-// dies however it dies, so a killed bar never blocks the next start.
+// runtime folder and listens on a Unix-domain socket next to it; a later
+// start finds the lock held, connects, and the first bar is asked to come
+// forward. The lock is an flock() on an open file, which the kernel drops when
+// its holder dies however it dies, so a killed bar never blocks the next start.
+// (Plain sockets rather than QLocalServer: Qt's network library and the nine
+// it loads cost a start-up some 2 ms, and a local socket needs none of them.)
 class SingleBar final : public QObject {
     Q_OBJECT
 public:
     enum class Start {
-        First,       // this start is the bar: call serve() once it is up
-        Forwarded,   // a running bar was asked to come forward
-        NoAnswer,    // a running bar holds the lock but did not answer
+        First,     // this start is the bar: call serve() once it is up
+        Forwarded, // a running bar was asked to come forward
+        NoAnswer,  // a running bar holds the lock but takes no requests
     };
 
     // RUNTIME_DIR empty: QStandardPaths' runtime location ($XDG_RUNTIME_DIR).
@@ -40,10 +42,14 @@ public:
 
 private:
     bool tryLock();
+    bool listenHere();
+    enum class Asked { Answered, Waiting, Refused };
+    Asked askRunningBar() const;
     void answerWaiting();
 
     QString m_socketPath;
     int m_lockFd = -1;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
     std::function<void()> m_bringForward;
 };
