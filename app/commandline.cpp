@@ -18,17 +18,15 @@ QString usageText(const QString& settingsPath)
 {
     return QStringLiteral("使い方: kestavor40 [--help | --version]\n"
                           "Kestavor V4.0 は、登録したファイルをワンクリックで起動するランチャーバーです。\n"
-                          "引数なしで起動するとバーと通知領域のアイコンが現れます (既に動いているときはそのバーを前面に出します)。\n"
+                          "引数なしで起動するとバーと通知領域のアイコンが現れます "
+                          "(既に動いているときはそのバーを前面に出します)。\n"
                           "設定の保存先: %1\n"
                           "  -h, --help   この説明を表示して終了します\n"
                           "  --version    バージョンを表示して終了します\n")
         .arg(settingsPath);
 }
 
-QString versionText()
-{
-    return QStringLiteral("Kestavor V4.0 (kestavor40 %1)\n").arg(QLatin1String(KESTAVOR_VERSION));
-}
+QString versionText() { return QStringLiteral("Kestavor V4.0 (kestavor40 %1)\n").arg(QLatin1String(KESTAVOR_VERSION)); }
 
 int answerCommandLine(const CommandLine& commandLine, const QString& settingsPath)
 {

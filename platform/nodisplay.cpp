@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-QString noDisplayMessage(const QByteArray& qtQpaPlatform, const QByteArray& display,
-                         const QByteArray& waylandDisplay)
+QString noDisplayMessage(const QByteArray& qtQpaPlatform, const QByteArray& display, const QByteArray& waylandDisplay)
 {
     const auto shown = [](const char* name, const QByteArray& value) {
         return value.isEmpty() ? QStringLiteral("%1 は未設定").arg(QLatin1String(name))

@@ -5,8 +5,7 @@
 
 // The one line said when the toolkit finds no screen to show the bar on,
 // naming what it tried: the platform asked for and the display variables.
-QString noDisplayMessage(const QByteArray& qtQpaPlatform, const QByteArray& display,
-                         const QByteArray& waylandDisplay);
+QString noDisplayMessage(const QByteArray& qtQpaPlatform, const QByteArray& display, const QByteArray& waylandDisplay);
 
 // Kept alive around the construction of QApplication. Qt ends the process
 // with abort() (and a core, and advice to reinstall) when no platform plugin

@@ -42,8 +42,8 @@ bool socketAddress(const QByteArray& path, sockaddr_un& address)
 
 QString SingleBar::currentDisplay()
 {
-    return QGuiApplication::platformName() + QLatin1Char(' ') + qEnvironmentVariable("DISPLAY") + QLatin1Char(' ') +
-           qEnvironmentVariable("WAYLAND_DISPLAY");
+    return QGuiApplication::platformName() + QLatin1Char(' ') + qEnvironmentVariable("DISPLAY") + QLatin1Char(' ')
+        + qEnvironmentVariable("WAYLAND_DISPLAY");
 }
 
 QString SingleBar::socketPath(const QString& runtimeDir, const QString& display, const QString& storePath)
@@ -93,8 +93,8 @@ bool SingleBar::listenHere()
         return false;
     // A socket left by a bar that was killed is in the way; the lock says it is dead.
     ::unlink(path.constData());
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 16) != 0) {
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(m_listenFd, 16) != 0) {
         ::close(m_listenFd);
         m_listenFd = -1;
         return false;

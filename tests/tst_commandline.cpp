@@ -69,10 +69,12 @@ void tst_commandline::noDisplay_data()
                                  << QString("表示できる画面がありません (DISPLAY は未設定)");
     QTest::newRow("no server") << QByteArray() << QByteArray(":199") << QByteArray()
                                << QString("表示できる画面がありません (DISPLAY=:199)");
-    QTest::newRow("all set") << QByteArray("xcb") << QByteArray(":0") << QByteArray("wayland-1")
-                             << QString("表示できる画面がありません (QT_QPA_PLATFORM=xcb, DISPLAY=:0, WAYLAND_DISPLAY=wayland-1)");
+    QTest::newRow("all set")
+        << QByteArray("xcb") << QByteArray(":0") << QByteArray("wayland-1")
+        << QString("表示できる画面がありません (QT_QPA_PLATFORM=xcb, DISPLAY=:0, WAYLAND_DISPLAY=wayland-1)");
     QTest::newRow("wayland only") << QByteArray() << QByteArray() << QByteArray("wayland-0")
-                                  << QString("表示できる画面がありません (DISPLAY は未設定, WAYLAND_DISPLAY=wayland-0)");
+                                  << QString(
+                                         "表示できる画面がありません (DISPLAY は未設定, WAYLAND_DISPLAY=wayland-0)");
 }
 
 void tst_commandline::noDisplay()

@@ -42,8 +42,8 @@ void tst_singlebar::socketPath()
     QCOMPARE(a, SingleBar::socketPath("/run/user/1000", "xcb :0 ", "/h/.config//kestavor40/settings.sqlite3"));
     QVERIFY(a != SingleBar::socketPath("/run/user/1000", "xcb :1 ", "/h/.config/kestavor40/settings.sqlite3"));
     QVERIFY(a != SingleBar::socketPath("/run/user/1000", "xcb :0 ", "/g/.config/kestavor40/settings.sqlite3"));
-    QVERIFY(!a.startsWith(SingleBar::socketPath("/run/user/1001", "xcb :0 ", "/h/.config/kestavor40/settings.sqlite3")
-                              .left(16)));
+    QVERIFY(!a.startsWith(
+        SingleBar::socketPath("/run/user/1001", "xcb :0 ", "/h/.config/kestavor40/settings.sqlite3").left(16)));
 }
 
 void tst_singlebar::laterStartForwards_data()
@@ -52,9 +52,12 @@ void tst_singlebar::laterStartForwards_data()
     QTest::addColumn<QString>("store");
     QTest::addColumn<bool>("forwarded");
 
-    QTest::newRow("same display and store") << "xcb :5 " << "/s/settings.sqlite3" << true;
-    QTest::newRow("another display") << "xcb :6 " << "/s/settings.sqlite3" << false;
-    QTest::newRow("another store") << "xcb :5 " << "/t/settings.sqlite3" << false;
+    QTest::newRow("same display and store") << "xcb :5 "
+                                            << "/s/settings.sqlite3" << true;
+    QTest::newRow("another display") << "xcb :6 "
+                                     << "/s/settings.sqlite3" << false;
+    QTest::newRow("another store") << "xcb :5 "
+                                   << "/t/settings.sqlite3" << false;
 }
 
 void tst_singlebar::laterStartForwards()
