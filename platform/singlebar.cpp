@@ -1,4 +1,5 @@
 #include "platform/singlebar.h"
+#include "platform/logging.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -76,8 +77,10 @@ bool SingleBar::tryLock()
         // Close-on-exec: the programs the bar starts must not inherit the lock.
         m_lockFd = ::open(QFile::encodeName(m_socketPath + QStringLiteral(".lock")).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_lockFd < 0)
+        if (m_lockFd < 0) {
+            qCDebug(lcPlatform) << "no lock in the runtime folder:" << m_socketPath << std::strerror(errno);
             return true; // no runtime folder to coordinate in: every start is a bar
+        }
     }
     return ::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0;
 }
@@ -134,7 +137,8 @@ SingleBar::Start SingleBar::claim()
     do {
         if (tryLock()) {
             // Without a socket the bar still runs; later starts then find no answer.
-            listenHere();
+            if (!listenHere())
+                qCDebug(lcPlatform) << "cannot listen for later starts at" << m_socketPath << std::strerror(errno);
             return Start::First;
         }
         if (askRunningBar() != Asked::Refused)
