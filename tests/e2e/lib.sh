@@ -75,13 +75,14 @@ press_return() {
   xdotool key --clearmodifiers Return
 }
 
-# Waits for the bar to end; fails after a few seconds.
+# Waits for the bar to end; fails after 15 s (an exit took more than 5 s once
+# on a loaded machine, in a fresh chroot).
 wait_bar_exit() {
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do
     kill -0 "$BAR_PID" 2>/dev/null || { wait "$BAR_PID" 2>/dev/null || true; return 0; }
     sleep 0.1
   done
-  fail "the bar did not end"
+  fail "the bar did not end within 15 s"
 }
 
 stop_bar() { kill "$BAR_PID" 2>/dev/null || true; wait_bar_exit; }
