@@ -40,8 +40,10 @@ int main(int argc, char* argv[])
     const QString storePath = SettingsStore::defaultPath();
     SingleBar single({}, SingleBar::currentDisplay(), storePath);
     switch (single.claim()) {
-    case SingleBar::Start::First: break;
-    case SingleBar::Start::Forwarded: return 0;
+    case SingleBar::Start::First:
+        break;
+    case SingleBar::Start::Forwarded:
+        return 0;
     case SingleBar::Start::NoAnswer:
         std::fputs("Kestavor V4.0 は既に動いていますが、応答がありません\n", stderr);
         return 1;
