@@ -5,7 +5,7 @@
 # which the session bus is told of, so the user's panel is never touched.
 source "$E2E_DIR/lib_wm.sh"
 trap stop_wm EXIT
-command -v xfce4-panel > /dev/null || { echo "SKIP: xfce4-panel is not installed"; exit 0; }
+command -v xfce4-panel > /dev/null || skip "xfce4-panel is not installed (scripts/install-deps test installs it)"
 hold_display
 start_session_bus
 dbus-update-activation-environment XDG_CONFIG_HOME HOME DISPLAY
