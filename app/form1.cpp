@@ -93,8 +93,8 @@ void Form1::createControls(double tpp)
     // The logo keeps the size it is given; the buttons fit their pictures.
     Picture11 = barButton(*Frame1, "Picture11", 60, 135, 200, 515, QColor(0, 0, 192), u"logo", false, tpp);
     Picture13 = barButton(*Frame1, "Picture13", 60, 700, 270, 165, Qt::white, u"off", true, tpp);
-    Picture17 =
-        barButton(*Frame1, "Picture17", 351, 700, 225, 165, palette().color(QPalette::Base), u"down", true, tpp);
+    Picture17 = barButton(*Frame1, "Picture17", 351, 700, 225, 165, palette().color(QPalette::Base), u"down", true,
+                          tpp);
 
     strip = new SlotStrip(*Frame1, m_store, m_platform, Picture(u"image2"), Picture(u"image3"));
 

@@ -13,9 +13,9 @@
 
 #include <cstdio>
 #include <map>
-#include <utility>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -38,7 +38,10 @@ void firstIcon(benchmark::State& state, QString path)
 // Prints as usual and keeps each benchmark's time per iteration for the ratio.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_None) {}
+    RatioReporter()
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_None)
+    {
+    }
     std::map<std::string, double> perIteration;
     void ReportRuns(const std::vector<Run>& runs) override
     {

@@ -41,8 +41,8 @@
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,7 +193,8 @@ bool fillStore(const QString& path, const std::map<QString, QString>& special)
     }
     bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO settings VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
+    ok = ok
+        && sqlite3_prepare_v2(db, "INSERT INTO settings VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr) == SQLITE_OK;
     const QByteArray app = kAppName.toUtf8();
     const QByteArray section = kSection.toUtf8();
     for (int n = 1; ok && n <= 32767; ++n) {
@@ -285,7 +286,8 @@ Fixture& fixture()
                     QBuffer buffer(&png);
                     buffer.open(QIODevice::WriteOnly);
                     iconPicture(size).save(&buffer, "PNG");
-                    if (!writeFileIn(hicolor + QStringLiteral("/%1x%1/apps").arg(size), name + QStringLiteral(".png"), png)) {
+                    if (!writeFileIn(hicolor + QStringLiteral("/%1x%1/apps").arg(size), name + QStringLiteral(".png"),
+                                     png)) {
                         f.error = "cannot write the theme icons";
                         return f;
                     }
@@ -293,8 +295,9 @@ Fixture& fixture()
             }
             const QString entry = dir + QStringLiteral("/app%1.desktop").arg(entrySlot);
             const QString script = dir + QStringLiteral("/") + tool;
-            if (!writeFile(entry, "[Desktop Entry]\nType=Application\nName=Bench\nExec=/bin/true %U\nIcon="
-                                      + entryIcon.toUtf8() + "\n")
+            if (!writeFile(entry,
+                           "[Desktop Entry]\nType=Application\nName=Bench\nExec=/bin/true %U\nIcon="
+                               + entryIcon.toUtf8() + "\n")
                 || !writeFile(script, "#!/bin/sh\nexit 0\n")
                 || !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
                 f.error = "cannot write the desktop entries and scripts";
@@ -308,7 +311,9 @@ Fixture& fixture()
     }
 
     const QString path = dir + QStringLiteral("/kestavor40/settings.sqlite3");
-    { SettingsStore create(f.platform, path); }
+    {
+        SettingsStore create(f.platform, path);
+    }
     if (!fillStore(path, special)) {
         f.error = "cannot fill the store";
         return f;
@@ -333,7 +338,8 @@ Fixture& fixture()
     f.strip = testsupport::makeStrip(f.frame, *f.store, f.platform, QSize(208, 62),
                                      QImage(QStringLiteral(":/image2.xpm")), QImage(QStringLiteral(":/image3.xpm")));
     // A bar of 55 slots, so that every kind's two pages are within reach.
-    testsupport::control<QScrollBar>(*f.frame, "HScroll1")->setMaximum(std::end(kKinds)[-1].firstOffset + kDisplayPositions);
+    testsupport::control<QScrollBar>(*f.frame, "HScroll1")
+        ->setMaximum(std::end(kKinds)[-1].firstOffset + kDisplayPositions);
     f.frame->show();
     QApplication::processEvents();
     return f;

@@ -79,7 +79,8 @@ void Form4::createContents(const QIcon& icon)
 
 void Form4::createPages()
 {
-    Frame3 = addPage("Frame3", "Label10", QStringLiteral("アプリケーションの登録方法"), 240, "Label11", Label10, Label11);
+    Frame3 = addPage("Frame3", "Label10", QStringLiteral("アプリケーションの登録方法"), 240, "Label11", Label10,
+                     Label11);
     Frame4 = addPage("Frame4", "Label15", QStringLiteral("スクロール"), 240, "Label16", Label15, Label16);
     Frame5 = addPage("Frame5", "Label18", QStringLiteral("アイコンの数の変更"), 240, "Label19", Label18, Label19);
     Frame6 = addPage("Frame6", "Label22", QStringLiteral("最小化"), 240, "Label23", Label22, Label23);
@@ -98,9 +99,9 @@ void Form4::connectLinks()
         QWidget* page;
         LinkLabel* back;
     } links[] = {
-        {Label6, Frame3, Label11}, {Label7, Frame4, Label16},   {Label8, Frame5, Label19},
-        {Label9, Frame6, Label23}, {Label26, Frame7, Label28},  {Label63, Frame10, Label59},
-        {Label3, Frame2, Label5},  {Label52, Frame9, Label41},  {Label51, Frame8, Label33},
+        {Label6, Frame3, Label11}, {Label7, Frame4, Label16},  {Label8, Frame5, Label19},
+        {Label9, Frame6, Label23}, {Label26, Frame7, Label28}, {Label63, Frame10, Label59},
+        {Label3, Frame2, Label5},  {Label52, Frame9, Label41}, {Label51, Frame8, Label33},
     };
     for (const auto& l : links) {
         QWidget* page = l.page;
@@ -109,8 +110,8 @@ void Form4::connectLinks()
     }
 }
 
-LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text, double left, double top,
-                          double width, double height)
+LinkLabel* Form4::addLink(QWidget* parent, const char* name, const QString& text, double left, double top, double width,
+                          double height)
 {
     auto* link = named(new LinkLabel(text, parent), name);
     link->setFont(designFont(9, true));

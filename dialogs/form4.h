@@ -47,8 +47,8 @@ private:
     void createContents(const QIcon& icon);
     void createPages();
     void connectLinks();
-    LinkLabel* addLink(QWidget* parent, const char* name, const QString& text, double left, double top,
-                       double width, double height);
+    LinkLabel* addLink(QWidget* parent, const char* name, const QString& text, double left, double top, double width,
+                       double height);
     // The title, the back link and the separator of a help page.
     QWidget* addPage(const char* frameName, const char* titleName, const QString& title, double titleLeft,
                      const char* backName, QLabel*& titleLabel, LinkLabel*& backLink);

@@ -78,8 +78,8 @@ public:
             label->setFrameShape(QFrame::Box);
             label->setLineWidth(1);
         }
-        const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize() +
-                           QSize(2 * label->frameWidth(), 2 * label->frameWidth());
+        const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize()
+            + QSize(2 * label->frameWidth(), 2 * label->frameWidth());
         label->setGeometry(QRect(twips::toPixels(left, top, 0, 0, m_tpp).topLeft(), size));
         return label;
     }
@@ -130,13 +130,13 @@ void Form4::writeRegisterPage(const HelpPictures& pictures)
                QStringLiteral("このメニューの「編集(E)」をクリックするとファイルの一覧が出るので、そこから登録する"
                               "ファイルを選んでください。「削除(D)」を選ぶと、そのアイコンの登録を消します。")),
         kTextBack);
-    w.onBackground(
-        w.text(kMargin, std::max(w.bottom(menu), w.bottom(beside)) + kGap, kFullWidth,
-               QStringLiteral("「アイコンの変更(C)」は、登録したファイルはそのままで、アイコンだけを変えます。"
+    w.onBackground(w.text(kMargin, std::max(w.bottom(menu), w.bottom(beside)) + kGap, kFullWidth,
+                          QStringLiteral(
+                              "「アイコンの変更(C)」は、登録したファイルはそのままで、アイコンだけを変えます。"
                               "「元のアイコンに戻す」を選ぶと、プログラム本来のアイコンに戻ります。"
                               "いちばん下の行「<>」には、登録したファイルの名前が表示されます。"
                               "なにも登録されていないときは「<>」とだけ表示されます。")),
-        kTextBack);
+                   kTextBack);
 }
 
 // Scrolling.

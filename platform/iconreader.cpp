@@ -20,7 +20,11 @@ bool ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const
     return n == 0 || readChecked(offset, out);
 }
 
-MemorySource::MemorySource(std::span<const std::uint8_t> bytes) : ByteSource(bytes.size()), m_bytes(bytes) {}
+MemorySource::MemorySource(std::span<const std::uint8_t> bytes)
+    : ByteSource(bytes.size())
+    , m_bytes(bytes)
+{
+}
 
 bool MemorySource::readChecked(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
@@ -39,7 +43,7 @@ std::unique_ptr<FileSource> FileSource::open(const char* path, Failure* why) noe
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
-    struct stat st {};
+    struct stat st { };
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode) || st.st_size < 0) {
         if (known && !S_ISREG(st.st_mode))
@@ -57,7 +61,11 @@ std::unique_ptr<FileSource> FileSource::open(const char* path, Failure* why) noe
     return std::unique_ptr<FileSource>(source);
 }
 
-FileSource::FileSource(int fd, std::uint64_t size) : ByteSource(size), m_fd(fd) {}
+FileSource::FileSource(int fd, std::uint64_t size)
+    : ByteSource(size)
+    , m_fd(fd)
+{
+}
 
 FileSource::~FileSource() { ::close(m_fd); }
 
@@ -120,7 +128,9 @@ template <std::size_t N> struct Record {
 class ByteRange final : public ByteSource {
 public:
     ByteRange(const ByteSource& parent, u64 base, u64 size)
-        : ByteSource(base <= parent.size() ? std::min(size, parent.size() - base) : 0), m_parent(parent), m_base(base)
+        : ByteSource(base <= parent.size() ? std::min(size, parent.size() - base) : 0)
+        , m_parent(parent)
+        , m_base(base)
     {
     }
 
@@ -194,8 +204,8 @@ std::optional<DirImage> chooseImage(const ByteSource& s, bool group, int sizePx,
         image.bits = colourBits(e[2], le16(e + 6));
         image.bytes = le32(e + 8);
         image.ref = group ? le16(e + 12) : le32(e + 12);
-        const long long distance = std::llabs(static_cast<long long>(image.width) - sizePx) +
-                                   std::llabs(static_cast<long long>(image.height) - sizePx);
+        const long long distance = std::llabs(static_cast<long long>(image.width) - sizePx)
+            + std::llabs(static_cast<long long>(image.height) - sizePx);
         bool better = !best || distance < bestDistance;
         if (best && distance == bestDistance) {
             // Of two equally close sizes the larger one, since scaling down loses less.
@@ -280,15 +290,21 @@ Result decodeDib(std::span<const u8> d)
         u32* line = out.pixels.data() + y * w;
         for (u64 x = 0; x < w; ++x) {
             switch (bpp) {
-            case 1: line[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1]; break;
-            case 4: line[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
-            case 8: line[x] = palette[row[x]]; break;
+            case 1:
+                line[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                line[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                break;
+            case 8:
+                line[x] = palette[row[x]];
+                break;
             case 24:
                 line[x] = 0xFF000000u | (u32(row[3 * x + 2]) << 16) | (u32(row[3 * x + 1]) << 8) | u32(row[3 * x]);
                 break;
             default:
-                line[x] = (u32(row[4 * x + 3]) << 24) | (u32(row[4 * x + 2]) << 16) | (u32(row[4 * x + 1]) << 8) |
-                          u32(row[4 * x]);
+                line[x] = (u32(row[4 * x + 3]) << 24) | (u32(row[4 * x + 2]) << 16) | (u32(row[4 * x + 1]) << 8)
+                    | u32(row[4 * x]);
                 anyAlpha = anyAlpha || row[4 * x + 3] != 0;
             }
         }
@@ -372,8 +388,8 @@ class DirPath {
 public:
     bool enter(u32 offset)
     {
-        if (m_depth == m_offsets.size() || std::find(m_offsets.begin(), m_offsets.begin() + m_depth, offset) !=
-                                               m_offsets.begin() + m_depth)
+        if (m_depth == m_offsets.size()
+            || std::find(m_offsets.begin(), m_offsets.begin() + m_depth, offset) != m_offsets.begin() + m_depth)
             return false;
         m_offsets[m_depth++] = offset;
         return true;
@@ -537,8 +553,8 @@ struct PeFile {
 
         DirPath groupPath;
         groupPath.enter(0);
-        const std::optional<DirEntry> groupType =
-            typeDirectory(rsrc, groupPath, kRtGroupIcon, Failure::NoIconGroup, why);
+        const std::optional<DirEntry> groupType = typeDirectory(rsrc, groupPath, kRtGroupIcon, Failure::NoIconGroup,
+                                                                why);
         if (!groupType)
             return fail(why);
         const std::optional<DirEntry> group = firstInOrder(rsrc, groupType->offset(), Failure::NoIconGroup, why);
@@ -556,8 +572,8 @@ struct PeFile {
         const std::optional<DirEntry> iconType = typeDirectory(rsrc, iconPath, kRtIcon, Failure::MissingIcon, why);
         if (!iconType)
             return fail(why);
-        const std::optional<DirEntry> icon =
-            findNumbered(rsrc, iconType->offset(), image->ref, Failure::MissingIcon, why);
+        const std::optional<DirEntry> icon = findNumbered(rsrc, iconType->offset(), image->ref, Failure::MissingIcon,
+                                                          why);
         if (!icon)
             return fail(why);
         u64 iconOffset = 0, iconSize = 0;
@@ -682,26 +698,46 @@ Result fromExecutable(const ByteSource& file, int sizePx)
 const char* describe(Failure failure) noexcept
 {
     switch (failure) {
-    case Failure::None: return "an icon was found";
-    case Failure::CannotOpen: return "the file cannot be opened";
-    case Failure::NotAFile: return "not a regular file";
-    case Failure::UnknownFormat: return "neither an icon file nor a PE or NE executable";
-    case Failure::Truncated: return "a structure runs past the end of the file";
-    case Failure::BadExeHeader: return "a damaged PE or NE header";
-    case Failure::NoResources: return "no resource table";
-    case Failure::BadSections: return "no sections, or too many";
-    case Failure::Unmapped: return "an address outside every section";
-    case Failure::NoIconGroup: return "no icon group";
-    case Failure::MissingIcon: return "the group's image is not among the icons";
-    case Failure::BadResourceTree: return "a damaged resource directory";
-    case Failure::ResourceLoop: return "a resource directory that loops";
-    case Failure::BadDirectory: return "a damaged icon directory";
-    case Failure::NoImages: return "an icon directory without images";
-    case Failure::TooLarge: return "an image over the size cap";
-    case Failure::BadBitmap: return "a damaged bitmap header";
-    case Failure::UnsupportedBitmap: return "a compressed bitmap or an unsupported depth";
-    case Failure::BadPng: return "a damaged PNG header";
-    case Failure::OutOfMemory: return "out of memory";
+    case Failure::None:
+        return "an icon was found";
+    case Failure::CannotOpen:
+        return "the file cannot be opened";
+    case Failure::NotAFile:
+        return "not a regular file";
+    case Failure::UnknownFormat:
+        return "neither an icon file nor a PE or NE executable";
+    case Failure::Truncated:
+        return "a structure runs past the end of the file";
+    case Failure::BadExeHeader:
+        return "a damaged PE or NE header";
+    case Failure::NoResources:
+        return "no resource table";
+    case Failure::BadSections:
+        return "no sections, or too many";
+    case Failure::Unmapped:
+        return "an address outside every section";
+    case Failure::NoIconGroup:
+        return "no icon group";
+    case Failure::MissingIcon:
+        return "the group's image is not among the icons";
+    case Failure::BadResourceTree:
+        return "a damaged resource directory";
+    case Failure::ResourceLoop:
+        return "a resource directory that loops";
+    case Failure::BadDirectory:
+        return "a damaged icon directory";
+    case Failure::NoImages:
+        return "an icon directory without images";
+    case Failure::TooLarge:
+        return "an image over the size cap";
+    case Failure::BadBitmap:
+        return "a damaged bitmap header";
+    case Failure::UnsupportedBitmap:
+        return "a compressed bitmap or an unsupported depth";
+    case Failure::BadPng:
+        return "a damaged PNG header";
+    case Failure::OutOfMemory:
+        return "out of memory";
     }
     return "unknown";
 }

@@ -54,7 +54,10 @@ public:
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
 protected:
-    explicit ByteSource(std::uint64_t size) : m_size(size) {}
+    explicit ByteSource(std::uint64_t size)
+        : m_size(size)
+    {
+    }
 
 private:
     // Called only with a range already checked against size().

@@ -28,8 +28,8 @@ int buttonCode(Qt::MouseButton button)
 
 int shiftCode(Qt::KeyboardModifiers modifiers)
 {
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+        | (modifiers & Qt::AltModifier ? 4 : 0);
 }
 
 enum class ButtonKey { None, Press, Menu };
@@ -60,7 +60,10 @@ public:
     {
     }
 
-    QAccessible::Role role() const override { return box()->actsAsButton() ? QAccessible::Button : QAccessible::Graphic; }
+    QAccessible::Role role() const override
+    {
+        return box()->actsAsButton() ? QAccessible::Button : QAccessible::Graphic;
+    }
 
     QStringList actionNames() const override
     {
@@ -129,10 +132,7 @@ void PictureBox::setBorder(Border border)
     update();
 }
 
-void PictureBox::setAutoSize(bool on)
-{
-    m_autoSize = on;
-}
+void PictureBox::setAutoSize(bool on) { m_autoSize = on; }
 
 int PictureBox::borderWidth() const
 {

@@ -19,10 +19,7 @@ inline void place(QWidget& control, double left, double top, double width, doubl
 
 // A one-line label is never cut short where the face runs wider than the one
 // its width was chosen for: it grows to the right, where the windows leave room.
-inline void fitWidth(QLabel& label)
-{
-    label.resize(std::max(label.width(), label.sizeHint().width()), label.height());
-}
+inline void fitWidth(QLabel& label) { label.resize(std::max(label.width(), label.sizeHint().width()), label.height()); }
 
 // A window's Left and Top are those of its outer frame, in twips. Qt keeps a
 // window's pos() as the frame's place (before the window is mapped there is no

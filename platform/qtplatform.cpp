@@ -31,8 +31,8 @@ std::unique_ptr<QMessageBox> newMessageBox(const QString& text, QWidget* parent)
     // cut the caption ("K... .0" under openbox). QMessageBox sizes itself as it
     // opens, so the width goes in as a spacer across its layout.
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(messageBoxMinimumWidth(box->font()), 0, QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(messageBoxMinimumWidth(box->font()), 0, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
     return box;
 }
 
@@ -124,7 +124,10 @@ void QtPlatform::beep() { QApplication::beep(); }
 // The chosen action's handler runs inside exec, before it returns.
 void QtPlatform::popupMenu(QMenu& menu) { menu.exec(QCursor::pos()); }
 
-void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control) { menu.exec(control.mapToGlobal(QPoint(0, control.height()))); }
+void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control)
+{
+    menu.exec(control.mapToGlobal(QPoint(0, control.height())));
+}
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {

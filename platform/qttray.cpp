@@ -18,10 +18,7 @@ namespace {
 
 // On the XEmbed path Qt draws the icon in a top-level widget of this class,
 // which the tray host embeds; nothing else reports the pointer over the icon.
-bool isXEmbedIcon(const QObject* object)
-{
-    return object->isWidgetType() && object->inherits("QSystemTrayIconSys");
-}
+bool isXEmbedIcon(const QObject* object) { return object->isWidgetType() && object->inherits("QSystemTrayIconSys"); }
 
 QWidget* xembedIconWidget()
 {
@@ -144,12 +141,15 @@ private:
         if (!m_waiting)
             return;
         m_waiting = false;
-        QMetaObject::invokeMethod(this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
             if (m_wanted && !icon) {
                 x11::sync();
                 make();
             }
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
 
     void make()
@@ -160,7 +160,9 @@ private:
         // press from inside its icon widget's own mouse handler, and the bar's
         // answer may open menu_POP and end with removing the icon, which
         // deletes that widget under the handler still running.
-        connect(icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        connect(
+            icon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
             case QSystemTrayIcon::Trigger:
                 deliver(traycode::kLeftDown);
@@ -177,7 +179,8 @@ private:
             case QSystemTrayIcon::Unknown:
                 break;
             }
-        }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         if (m_wanted)
             show();
     }

@@ -36,7 +36,7 @@ private:
     std::function<void()> m_beforeClose;
     QSocketNotifier* m_notifier = nullptr;
     int m_readFd = -1;
-    bool m_closeSeen = false; // a close of the main window is under way
+    bool m_closeSeen = false;  // a close of the main window is under way
     bool m_mainClosed = false; // the main window has been closed
     bool m_ended = false;
 };

@@ -69,8 +69,8 @@ void changeWmState(WId id, const char* stateName, bool on)
     }
 
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
-        const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        const Reply<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
         std::vector<xcb_atom_t> others;
         bool present = false;
         if (property && property->type == XCB_ATOM_ATOM && property->format == 32) {
@@ -88,8 +88,8 @@ void changeWmState(WId id, const char* stateName, bool on)
         else if (!on && present && others.empty())
             xcb_delete_property(c, window, wmState);
         else if (!on && present)
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmState, XCB_ATOM_ATOM, 32,
-                                uint32_t(others.size()), others.data());
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, wmState, XCB_ATOM_ATOM, 32, uint32_t(others.size()),
+                                others.data());
     }
 
     xcb_client_message_event_t message;
@@ -111,8 +111,8 @@ bool selectionOwned(const char* selection)
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    const Reply<xcb_intern_atom_reply_t> name(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, uint16_t(std::strlen(selection)), selection), nullptr));
+    const Reply<xcb_intern_atom_reply_t> name(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(selection)), selection), nullptr));
     if (!name || name->atom == XCB_ATOM_NONE)
         return false; // nobody ever named it, so nobody owns it
     const Reply<xcb_get_selection_owner_reply_t> owner(
@@ -127,8 +127,8 @@ void setNormalInitialState(WId id)
     const auto window = xcb_window_t(id);
     if (!c || window == XCB_WINDOW_NONE)
         return;
-    const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
+    const Reply<xcb_get_property_reply_t> property(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr));
     if (!property || property->type != XCB_ATOM_WM_HINTS || property->format != 32
         || xcb_get_property_value_length(property.get()) < int(3 * sizeof(uint32_t)))
         return;
@@ -159,8 +159,8 @@ void changeWmState(WId, const char* stateName, bool)
     qCDebug(lcPlatform, "%s not changed: built without X11", stateName);
 }
 bool selectionOwned(const char*) { return false; }
-void setNormalInitialState(WId) {}
-void syncConnection() {}
+void setNormalInitialState(WId) { }
+void syncConnection() { }
 
 #endif
 
@@ -312,7 +312,12 @@ struct PressWhileModal::Filter final : QAbstractNativeEventFilter {
                     return false;
             QPointer<QWindow> target(modal);
             QMetaObject::invokeMethod(
-                modal, [this, target] { if (target) bringBack(*target); }, Qt::QueuedConnection);
+                modal,
+                [this, target] {
+                if (target)
+                    bringBack(*target);
+                },
+                Qt::QueuedConnection);
             return false;
         }
         return false;
@@ -338,9 +343,9 @@ PressWhileModal::~PressWhileModal()
 
 #else
 
-void renewTransientFor(QWindow&) {}
+void renewTransientFor(QWindow&) { }
 
-struct PressWhileModal::Filter {};
+struct PressWhileModal::Filter { };
 PressWhileModal::PressWhileModal(void (*)(QWindow&))
     : m_filter(nullptr)
 {

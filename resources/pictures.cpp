@@ -14,8 +14,7 @@
 
 #include <iterator>
 
-namespace
-{
+namespace {
 
 struct Art {
     const char16_t* name;
@@ -23,17 +22,9 @@ struct Art {
 };
 
 constexpr Art kArt[] = {
-    { u"icon32", icon32_xpm },
-    { u"icon16", icon16_xpm },
-    { u"logo", logo_xpm },
-    { u"off", off_xpm },
-    { u"down", down_xpm },
-    { u"jump1", jump1_xpm },
-    { u"jump10", jump10_xpm },
-    { u"jump20", jump20_xpm },
-    { u"jump30", jump30_xpm },
-    { u"image2", image2_xpm },
-    { u"image3", image3_xpm },
+    {u"icon32", icon32_xpm}, {u"icon16", icon16_xpm}, {u"logo", logo_xpm},     {u"off", off_xpm},
+    {u"down", down_xpm},     {u"jump1", jump1_xpm},   {u"jump10", jump10_xpm}, {u"jump20", jump20_xpm},
+    {u"jump30", jump30_xpm}, {u"image2", image2_xpm}, {u"image3", image3_xpm},
 };
 
 } // namespace

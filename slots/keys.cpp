@@ -15,12 +15,11 @@ namespace {
 
 // Writes x rounded to the given number of significant digits in plain
 // decimal: no exponent, no thousands separators, "." whatever the locale.
-template <typename Real>
-QString plainDecimal(Real x, int significantDigits)
+template <typename Real> QString plainDecimal(Real x, int significantDigits)
 {
     if (x == 0)
         return QStringLiteral("0"); // -0 included: it is not a negative value
-    std::array<char, 64> buf {};
+    std::array<char, 64> buf{};
     const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::scientific,
                                    significantDigits - 1);
     const std::string_view sci(buf.data(), size_t(res.ptr - buf.data()));
@@ -90,9 +89,9 @@ Scan scanNumber(QStringView text)
         ++i;
     }
 
-    std::string digits; // significant digits kept, without leading zeros
+    std::string digits;   // significant digits kept, without leading zeros
     bool dropped = false; // a non-zero digit beyond the kept ones
-    int64_t scale = 0; // value = digits × 10^scale
+    int64_t scale = 0;    // value = digits × 10^scale
     auto takeDigit = [&](char d, bool fraction) {
         if (digits.empty() && d == '0') {
             if (fraction)

@@ -53,13 +53,12 @@ void SlotStrip::runEntry(const QString& path)
     const FileKind kind = named && NeedsFileKind(path) ? m_platform.fileFacts(path).kind : FileKind::Other;
     const StartWay way = CaseOf(path, kind).start;
     if (named && way == StartWay::Refused) {
-        m_platform.messageBox(
-            QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
+        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
     const bool started = named
         && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path) : m_platform.startDetached(path));
     if (!started)
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
-            + PathAsText(path) + QLatin1Char('>'));
+                              + PathAsText(path) + QLatin1Char('>'));
 }

@@ -62,7 +62,6 @@ PictureBox* slotPicture(QWidget& frame1, const char* name, const Place& p, Pictu
     return box;
 }
 
-
 } // namespace
 
 SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, QImage image2, QImage image3)
@@ -191,8 +190,7 @@ QPixmap SlotStrip::scrollBarPicture() const { return HScroll1->grab(); }
 
 QPixmap SlotStrip::jumpButtonsPicture() const
 {
-    const QRect jumps =
-        Picture12->geometry() | Picture14->geometry() | Picture15->geometry() | Picture16->geometry();
+    const QRect jumps = Picture12->geometry() | Picture14->geometry() | Picture15->geometry() | Picture16->geometry();
     return Picture12->parentWidget()->grab(jumps);
 }
 

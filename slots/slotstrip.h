@@ -117,21 +117,21 @@ private:
 
     // Display positions 1 to 5: the button in front and the backing picture
     // behind it that shows while the button is pressed.
-    PictureBox* Picture1;   // position 1, button
-    PictureBox* Picture2;   // position 1, backing
-    PictureBox* PICTURE3;   // position 2, button
-    PictureBox* Picture4;   // position 2, backing
-    PictureBox* Picture5;   // position 3, button
-    PictureBox* Picture6;   // position 3, backing
-    PictureBox* Picture7;   // position 4, button
-    PictureBox* Picture8;   // position 4, backing
-    PictureBox* Picture9;   // position 5, button
-    PictureBox* Picture10;  // position 5, backing
-    QScrollBar* HScroll1;   // the page offset: slot offset + k shows at position k
-    PictureBox* Picture12;  // jump to slot 1
-    PictureBox* Picture14;  // jump to slot 10
-    PictureBox* Picture15;  // jump to slot 20
-    PictureBox* Picture16;  // jump to slot 30
+    PictureBox* Picture1;  // position 1, button
+    PictureBox* Picture2;  // position 1, backing
+    PictureBox* PICTURE3;  // position 2, button
+    PictureBox* Picture4;  // position 2, backing
+    PictureBox* Picture5;  // position 3, button
+    PictureBox* Picture6;  // position 3, backing
+    PictureBox* Picture7;  // position 4, button
+    PictureBox* Picture8;  // position 4, backing
+    PictureBox* Picture9;  // position 5, button
+    PictureBox* Picture10; // position 5, backing
+    QScrollBar* HScroll1;  // the page offset: slot offset + k shows at position k
+    PictureBox* Picture12; // jump to slot 1
+    PictureBox* Picture14; // jump to slot 10
+    PictureBox* Picture15; // jump to slot 20
+    PictureBox* Picture16; // jump to slot 30
 
     QImage Image2; // stock picture: a file that is not executable
     QImage Image3; // stock picture: an executable that is not an EXE file

@@ -122,14 +122,16 @@ void FakePlatform::trayRemove()
 
 void FakePlatform::setTopmost(QWidget& window, bool on)
 {
-    calls << QStringLiteral("setTopmost %1 %2").arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
+    calls << QStringLiteral("setTopmost %1 %2")
+                 .arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
     topmost = on;
     window.show();
 }
 
 void FakePlatform::setSkipTaskbar(QWidget& window, bool on)
 {
-    calls << QStringLiteral("setSkipTaskbar %1 %2").arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
+    calls << QStringLiteral("setSkipTaskbar %1 %2")
+                 .arg(window.objectName(), on ? QStringLiteral("on") : QStringLiteral("off"));
     skipTaskbar[window.objectName()] = on;
 }
 

@@ -15,7 +15,6 @@
 
 class QAction;
 
-
 // A platform for tests: records every call in `calls` (one readable line each)
 // and answers from scripts, so nothing ever waits in a modal loop.
 class FakePlatform final : public Platform {
@@ -56,7 +55,7 @@ public:
     QStringList menuTitles; // the menu's title for each popup
     int beeps = 0;
     int endProgramCalls = 0;
-    std::optional<bool> topmost; // the last setTopmost state
+    std::optional<bool> topmost;     // the last setTopmost state
     QMap<QString, bool> skipTaskbar; // the last setSkipTaskbar state of each window, by object name
     QString trayTip;
     bool trayShown = false;

@@ -151,9 +151,15 @@ inline QByteArray dib(const Picture& p)
             const QRgb c = image.pixel(x, y);
             const int index = qAlpha(c) ? int(palette.indexOf(c | 0xFF000000u)) : 0;
             switch (bpp) {
-            case 1: row[x / 8] = char(row[x / 8] | (index << (7 - x % 8))); break;
-            case 4: row[x / 2] = char(row[x / 2] | (index << (x % 2 ? 0 : 4))); break;
-            case 8: row[x] = char(index); break;
+            case 1:
+                row[x / 8] = char(row[x / 8] | (index << (7 - x % 8)));
+                break;
+            case 4:
+                row[x / 2] = char(row[x / 2] | (index << (x % 2 ? 0 : 4)));
+                break;
+            case 8:
+                row[x] = char(index);
+                break;
             case 24:
                 row[3 * x] = char(qBlue(c));
                 row[3 * x + 1] = char(qGreen(c));
@@ -336,7 +342,8 @@ inline Built pe(QList<Res> resources, bool plus)
         const Type& t = types[i];
         set32(s, 16 + 8 * i, t.type);
         set32(s, 16 + 8 * i + 4, 0x80000000u | quint32(t.dirAt));
-        const auto named = std::count_if(t.names.begin(), t.names.end(), [](const Name& n) { return !n.name.isEmpty(); });
+        const auto named = std::count_if(t.names.begin(), t.names.end(),
+                                         [](const Name& n) { return !n.name.isEmpty(); });
         dirHeader(t.dirAt, int(named), int(t.names.size() - named));
         const QString T = QString::number(t.type);
         built.at[QStringLiteral("type.") + T] = rsrcAt + t.dirAt;
@@ -425,7 +432,8 @@ inline Built ne(const QList<Res>& resources, int shift)
             types.append(r.type);
     qint64 tableSize = 2 + 2;
     for (quint16 t : types)
-        tableSize += 8 + 12 * std::count_if(resources.begin(), resources.end(), [&](const Res& r) { return r.type == t; });
+        tableSize += 8
+            + 12 * std::count_if(resources.begin(), resources.end(), [&](const Res& r) { return r.type == t; });
     QByteArray names;
     QMap<QString, qint64> nameAt;
     for (const Res& r : resources)
@@ -466,7 +474,8 @@ inline Built ne(const QList<Res>& resources, int shift)
     for (quint16 t : types) {
         built.at[QStringLiteral("type.%1").arg(t)] = tableAt + table.size();
         put16(table, 0x8000 | t);
-        put16(table, quint16(std::count_if(resources.begin(), resources.end(), [&](const Res& r) { return r.type == t; })));
+        put16(table,
+              quint16(std::count_if(resources.begin(), resources.end(), [&](const Res& r) { return r.type == t; })));
         put32(table, 0);
         for (const Res& r : resources) {
             if (r.type != t)
@@ -530,12 +539,13 @@ inline QString link(const QString& dir, const QString& name, const QByteArray& r
     if (!haveTools(plus) || !writeFile(dir + QStringLiteral("/") + name + QStringLiteral(".rc"), rc))
         return {};
     const QString object = name + QStringLiteral(".o");
-    if (!run(windres(plus), {QStringLiteral("--preprocessor=cat"), name + QStringLiteral(".rc"), QStringLiteral("-O"),
-                             QStringLiteral("coff"), QStringLiteral("-o"), object},
+    if (!run(windres(plus),
+             {QStringLiteral("--preprocessor=cat"), name + QStringLiteral(".rc"), QStringLiteral("-O"),
+              QStringLiteral("coff"), QStringLiteral("-o"), object},
              dir))
         return {};
-    QStringList args = dll ? QStringList{QStringLiteral("--dll")} : QStringList{QStringLiteral("--subsystem"),
-                                                                                 QStringLiteral("windows")};
+    QStringList args = dll ? QStringList{QStringLiteral("--dll")}
+                           : QStringList{QStringLiteral("--subsystem"), QStringLiteral("windows")};
     args << QStringLiteral("-e") << QStringLiteral("0") << QStringLiteral("-o") << name << object;
     if (!run(linker(plus), args, dir))
         return {};

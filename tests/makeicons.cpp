@@ -63,8 +63,8 @@ bool linkPe(const QDir& dir, bool plus, const QByteArray& rc, Colour first, Colo
         std::fprintf(stderr, "makeicons: no GNU tools for Windows, %s.exe not made\n", qPrintable(name));
         return true;
     }
-    if (!write(dir, name + QStringLiteral("-first.ico"), ico({pic(32, first, plus ? kPng : 8)})) ||
-        !write(dir, name + QStringLiteral("-later.ico"), ico({pic(32, later, plus ? 32 : 8)})))
+    if (!write(dir, name + QStringLiteral("-first.ico"), ico({pic(32, first, plus ? kPng : 8)}))
+        || !write(dir, name + QStringLiteral("-later.ico"), ico({pic(32, later, plus ? 32 : 8)})))
         return false;
     if (link(dir.path(), name + QStringLiteral(".exe"), rc, plus).isEmpty()) {
         std::fprintf(stderr, "makeicons: windres or ld failed for %s.exe\n", qPrintable(name));

@@ -24,8 +24,7 @@ void substituteStartupFonts();
 
 // The control of that type and object name inside window; the test stops when
 // there is none, so a renamed control fails loudly rather than as a null.
-template <class T>
-T* control(const QObject& window, const QString& name)
+template <class T> T* control(const QObject& window, const QString& name)
 {
     T* found = window.findChild<T*>(name);
     if (!found)
@@ -34,8 +33,7 @@ T* control(const QObject& window, const QString& name)
     return found;
 }
 
-template <class T>
-T* control(const QObject& window, const char* name)
+template <class T> T* control(const QObject& window, const char* name)
 {
     return control<T>(window, QString::fromLatin1(name));
 }
@@ -69,11 +67,7 @@ struct StripFixture : StoreFixture {
     using StoreFixture::StoreFixture;
 
     SlotStrip& makeStrip(QSize frameSize, QImage image2, QImage image3);
-    template <class T, class Name>
-    T* control(const Name& name) const
-    {
-        return testsupport::control<T>(*frame, name);
-    }
+    template <class T, class Name> T* control(const Name& name) const { return testsupport::control<T>(*frame, name); }
 
     std::unique_ptr<QWidget> frame;
     SlotStrip* strip = nullptr;

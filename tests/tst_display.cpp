@@ -25,18 +25,24 @@ QByteArray icoBytes(const QColor& color)
 {
     const int w = 32, h = 32;
     QByteArray out;
-    auto put16 = [&](quint16 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&](quint32 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](quint16 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 2);
+    };
+    auto put32 = [&](quint32 v) {
+        v = qToLittleEndian(v);
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    };
     const quint32 pixels = w * h * 4, mask = h * 4;
     const quint32 bitmapSize = 40 + pixels + mask;
-    put16(0), put16(1), put16(1);                                       // icon directory, one image
+    put16(0), put16(1), put16(1);                                        // icon directory, one image
     out.append(char(w)).append(char(h)).append(char(0)).append(char(0)); // size, no palette
     put16(1), put16(32), put32(bitmapSize), put32(6 + 16);
-    put32(40), put32(w), put32(h * 2), put16(1), put16(32);            // BITMAPINFOHEADER, XOR + AND height
+    put32(40), put32(w), put32(h * 2), put16(1), put16(32); // BITMAPINFOHEADER, XOR + AND height
     put32(0), put32(pixels), put32(0), put32(0), put32(0), put32(0);
     for (int i = 0; i < w * h; ++i)
         out.append(char(color.blue())).append(char(color.green())).append(char(color.red())).append(char(255));
-    out.append(QByteArray(int(mask), '\0'));                          // AND mask: all opaque
+    out.append(QByteArray(int(mask), '\0')); // AND mask: all opaque
     return out;
 }
 
@@ -188,19 +194,19 @@ void tst_display::linuxPrograms_data()
     QTest::addColumn<QColor>("colour");
     const auto E = FileKind::DesktopEntry, N = FileKind::NativeProgram;
     QTest::newRow("entry with its icon") << "app.desktop" << E << "gimp" << true << "" << Shown::Icon << kGreen;
-    QTest::newRow("entry with an image path") << "app.desktop" << E << "/opt/app.png" << true << "" << Shown::Icon
-                                              << kGreen;
-    QTest::newRow("entry whose icon is not found") << "app.desktop" << E << "gimp" << false << "" << Shown::Image3
-                                                   << kGreen;
+    QTest::newRow("entry with an image path")
+        << "app.desktop" << E << "/opt/app.png" << true << "" << Shown::Icon << kGreen;
+    QTest::newRow("entry whose icon is not found")
+        << "app.desktop" << E << "gimp" << false << "" << Shown::Image3 << kGreen;
     QTest::newRow("entry naming no icon") << "app.desktop" << E << "" << false << "" << Shown::Image3 << kGreen;
-    QTest::newRow("entry with an icon source") << "app.desktop" << E << "gimp" << true << "picture" << Shown::Icon
-                                               << kIcoColour;
-    QTest::newRow("entry with a source without icon") << "app.desktop" << E << "gimp" << true << "empty"
-                                                      << Shown::Grey << kGreen;
+    QTest::newRow("entry with an icon source")
+        << "app.desktop" << E << "gimp" << true << "picture" << Shown::Icon << kIcoColour;
+    QTest::newRow("entry with a source without icon")
+        << "app.desktop" << E << "gimp" << true << "empty" << Shown::Grey << kGreen;
     QTest::newRow("program with a theme icon") << "gimp" << N << "gimp" << true << "" << Shown::Icon << kGreen;
     QTest::newRow("program without theme icon") << "gimp" << N << "gimp" << false << "" << Shown::Image3 << kGreen;
-    QTest::newRow("program with an icon source") << "gimp" << N << "gimp" << true << "picture" << Shown::Icon
-                                                 << kIcoColour;
+    QTest::newRow("program with an icon source")
+        << "gimp" << N << "gimp" << true << "picture" << Shown::Icon << kIcoColour;
     QTest::newRow("invalid entry") << "app.desktop" << FileKind::Other << "" << false << "picture" << Shown::Image2
                                    << kGreen;
     QTest::newRow("missing entry") << "app.desktop" << FileKind::Missing << "" << false << "" << Shown::Image2

@@ -1,10 +1,10 @@
 #include "app/form1.h"
-#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
 #include "storefile.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,10 +108,14 @@ void tst_form1::startupPosition_data()
     QTest::addColumn<QPoint>("pixels");
     QTest::addColumn<float>("left");
     QTest::addColumn<float>("top");
-    QTest::newRow("saved place") << "3420" << "1800" << QPoint(228, 120) << 3420.f << 1800.f;
-    QTest::newRow("off the left, far below") << "-150" << "30000" << QPoint(-10, 2000) << -150.f << 30000.f;
-    QTest::newRow("no number") << "abc" << "" << QPoint(0, 0) << 0.f << 0.f;
-    QTest::newRow("leading number") << "300px" << " 45" << QPoint(20, 3) << 300.f << 45.f;
+    QTest::newRow("saved place") << "3420"
+                                 << "1800" << QPoint(228, 120) << 3420.f << 1800.f;
+    QTest::newRow("off the left, far below") << "-150"
+                                             << "30000" << QPoint(-10, 2000) << -150.f << 30000.f;
+    QTest::newRow("no number") << "abc"
+                               << "" << QPoint(0, 0) << 0.f << 0.f;
+    QTest::newRow("leading number") << "300px"
+                                    << " 45" << QPoint(20, 3) << 300.f << 45.f;
 }
 
 void tst_form1::startupPosition()
@@ -635,17 +639,18 @@ void tst_form1::menus_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("captions");
-    QTest::newRow("menu_file") << "menu_file" << "ﾌｧｲﾙ(&F)"
+    QTest::newRow("menu_file") << "menu_file"
+                               << "ﾌｧｲﾙ(&F)"
                                << QStringList{"menu_Min", "menu_SWITCH", "menu_Front", "menu_help1", "menu_END"}
                                << QStringList{"最小化(&M)", "ｱｲｺﾝの数の変更(&N)", "常に手前に表示", "ヘルプ(&H)",
                                               "終了(&X)"};
-    QTest::newRow("menu_EDIT") << "menu_EDIT" << "編集"
-                               << QStringList{"menu_EDITER", "menu_change", "menu_iconback", "menu_ERASE",
-                                              "menu_fname"}
+    QTest::newRow("menu_EDIT") << "menu_EDIT"
+                               << "編集"
+                               << QStringList{"menu_EDITER", "menu_change", "menu_iconback", "menu_ERASE", "menu_fname"}
                                << QStringList{"編集(&E)", "アイコンの変更(&C)", "元のアイコンに戻す(&R)", "削除(&D)",
                                               "ファイル名"};
-    QTest::newRow("menu_POP") << "menu_POP" << "ﾎﾟｯﾌﾟｱｯﾌﾟ"
-                              << QStringList{"menu_reload", "menu_Ver", "menu_help", "menu_ENDT"}
+    QTest::newRow("menu_POP") << "menu_POP"
+                              << "ﾎﾟｯﾌﾟｱｯﾌﾟ" << QStringList{"menu_reload", "menu_Ver", "menu_help", "menu_ENDT"}
                               << QStringList{"元に戻す(&R)", "ﾊﾞｰｼﾞｮﾝ情報(&V)", "ヘルプ(&H)", "終了(&X)"};
 }
 
@@ -693,10 +698,14 @@ void tst_form1::placeSavedOnlyWhereTheBarWas_data()
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
-    QTest::newRow("placed") << true << QPoint(100, 50) << "1500" << "750";
-    QTest::newRow("not placed yet") << false << QPoint(100, 50) << "3420" << "1800";
-    QTest::newRow("off every screen") << true << QPoint(-300, -400) << "3420" << "1800";
-    QTest::newRow("partly off") << true << QPoint(-100, 560) << "-1500" << "8400";
+    QTest::newRow("placed") << true << QPoint(100, 50) << "1500"
+                            << "750";
+    QTest::newRow("not placed yet") << false << QPoint(100, 50) << "3420"
+                                    << "1800";
+    QTest::newRow("off every screen") << true << QPoint(-300, -400) << "3420"
+                                      << "1800";
+    QTest::newRow("partly off") << true << QPoint(-100, 560) << "-1500"
+                                << "8400";
 }
 
 void tst_form1::placeSavedOnlyWhereTheBarWas()
@@ -730,9 +739,12 @@ void tst_form1::dialogsBelongToTheBar_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
-    QTest::newRow("icon count") << "menu_SWITCH" << "Form2";
-    QTest::newRow("version") << "menu_Ver" << "Form3";
-    QTest::newRow("help") << "menu_help1" << "Form4";
+    QTest::newRow("icon count") << "menu_SWITCH"
+                                << "Form2";
+    QTest::newRow("version") << "menu_Ver"
+                             << "Form3";
+    QTest::newRow("help") << "menu_help1"
+                          << "Form4";
 }
 
 void tst_form1::dialogsBelongToTheBar()
@@ -764,9 +776,12 @@ void tst_form1::reopenedDialogComesBack_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
-    QTest::newRow("icon count") << "menu_SWITCH" << "Form2";
-    QTest::newRow("help") << "menu_help1" << "Form4";
-    QTest::newRow("help from the tray menu") << "menu_help" << "Form4";
+    QTest::newRow("icon count") << "menu_SWITCH"
+                                << "Form2";
+    QTest::newRow("help") << "menu_help1"
+                          << "Form4";
+    QTest::newRow("help from the tray menu") << "menu_help"
+                                             << "Form4";
 }
 
 void tst_form1::reopenedDialogComesBack()

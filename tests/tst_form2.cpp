@@ -1,11 +1,11 @@
 #include "app/form1.h"
 #include "dialogs/form2.h"
-#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
 #include "storefile.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QFont>
@@ -57,10 +57,7 @@ class tst_form2 : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        testsupport::substituteStartupFonts();
-    }
+    void initTestCase() { testsupport::substituteStartupFonts(); }
 
     void init()
     {
@@ -137,8 +134,9 @@ private slots:
                 order << w;
             w = w->nextInFocusChain();
         } while (w != control<QLineEdit>(*dialog, "Text1"));
-        QCOMPARE(order, (QList<QWidget*>{control<QLineEdit>(*dialog, "Text1"), control<QPushButton>(*dialog, "Command1"),
-                                         control<QPushButton>(*dialog, "Command2")}));
+        QCOMPARE(order,
+                 (QList<QWidget*>{control<QLineEdit>(*dialog, "Text1"), control<QPushButton>(*dialog, "Command1"),
+                                  control<QPushButton>(*dialog, "Command2")}));
     }
 
     void count_data()
@@ -190,7 +188,9 @@ private slots:
         control<QLineEdit>(*dialog, "Text1")->setText(text);
         QCOMPARE(control<QLineEdit>(*dialog, "Text1")->text().size(), text.size()); // no length limit
         QString textAtMessage;
-        m_platform->onMessageBox = [&](const QString&) { textAtMessage = control<QLineEdit>(*dialog, "Text1")->text(); };
+        m_platform->onMessageBox = [&](const QString&) {
+            textAtMessage = control<QLineEdit>(*dialog, "Text1")->text();
+        };
 
         QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
 

@@ -1,7 +1,7 @@
 #include "app/form1.h"
 #include "dialogs/form3.h"
-#include "testsupport.h"
 #include "slots/settingsstore.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QFont>
@@ -40,10 +40,7 @@ class tst_form3 : public QObject {
     std::unique_ptr<FakePlatform> m_platform;
 
 private slots:
-    void initTestCase()
-    {
-        testsupport::substituteStartupFonts();
-    }
+    void initTestCase() { testsupport::substituteStartupFonts(); }
 
     void init() { m_platform = std::make_unique<FakePlatform>(); }
 

@@ -1,10 +1,10 @@
 #include "app/form1.h"
 #include "dialogs/form4.h"
 #include "dialogs/helpcontrols.h"
-#include "testsupport.h"
 #include "platform/picturebox.h"
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,10 +84,7 @@ class tst_form4 : public QObject {
     LinkLabel* link(Form4& form, const QString& name) { return form.findChild<LinkLabel*>(name); }
 
 private slots:
-    void initTestCase()
-    {
-        testsupport::substituteStartupFonts();
-    }
+    void initTestCase() { testsupport::substituteStartupFonts(); }
 
     void init() { m_platform = std::make_unique<FakePlatform>(); }
 
@@ -150,23 +147,50 @@ private slots:
         QTest::addColumn<QString>("backName");
         QTest::addColumn<int>("titleLeft");
 
-        QTest::newRow("registering") << "Label6" << "・アプリケーションの登録方法" << 80 << "Frame3" << "Label10"
-                                     << "アプリケーションの登録方法" << "Label11" << 16;
-        QTest::newRow("scrolling") << "Label7" << "・スクロール" << 104 << "Frame4" << "Label15" << "スクロール"
+        QTest::newRow("registering") << "Label6"
+                                     << "・アプリケーションの登録方法" << 80 << "Frame3"
+                                     << "Label10"
+                                     << "アプリケーションの登録方法"
+                                     << "Label11" << 16;
+        QTest::newRow("scrolling") << "Label7"
+                                   << "・スクロール" << 104 << "Frame4"
+                                   << "Label15"
+                                   << "スクロール"
                                    << "Label16" << 16;
-        QTest::newRow("icon count") << "Label8" << "・アイコンの数の変更" << 128 << "Frame5" << "Label18"
-                                    << "アイコンの数の変更" << "Label19" << 16;
-        QTest::newRow("minimising") << "Label9" << "・最小化" << 152 << "Frame6" << "Label22" << "最小化"
+        QTest::newRow("icon count") << "Label8"
+                                    << "・アイコンの数の変更" << 128 << "Frame5"
+                                    << "Label18"
+                                    << "アイコンの数の変更"
+                                    << "Label19" << 16;
+        QTest::newRow("minimising") << "Label9"
+                                    << "・最小化" << 152 << "Frame6"
+                                    << "Label22"
+                                    << "最小化"
                                     << "Label23" << 16;
-        QTest::newRow("jumps") << "Label26" << "・1・10・20・30" << 176 << "Frame7" << "Label27" << "1・10・20・30"
+        QTest::newRow("jumps") << "Label26"
+                               << "・1・10・20・30" << 176 << "Frame7"
+                               << "Label27"
+                               << "1・10・20・30"
                                << "Label28" << 16;
-        QTest::newRow("not EXE") << "Label63" << "・EXE以外のファイルを登録された場合" << 200 << "Frame10"
-                                 << "Label58" << "EXE以外のファイルを登録した場合" << "Label59" << 16;
-        QTest::newRow("changes") << "Label3" << "・Kestavor V4.0の変更点" << 224 << "Frame2" << "Label4"
-                                 << "Kestavor V4.0の変更点" << "Label5" << 16;
-        QTest::newRow("environment") << "Label52" << "・動作環境" << 248 << "Frame9" << "Label40" << "動作環境"
+        QTest::newRow("not EXE") << "Label63"
+                                 << "・EXE以外のファイルを登録された場合" << 200 << "Frame10"
+                                 << "Label58"
+                                 << "EXE以外のファイルを登録した場合"
+                                 << "Label59" << 16;
+        QTest::newRow("changes") << "Label3"
+                                 << "・Kestavor V4.0の変更点" << 224 << "Frame2"
+                                 << "Label4"
+                                 << "Kestavor V4.0の変更点"
+                                 << "Label5" << 16;
+        QTest::newRow("environment") << "Label52"
+                                     << "・動作環境" << 248 << "Frame9"
+                                     << "Label40"
+                                     << "動作環境"
                                      << "Label41" << 16;
-        QTest::newRow("from the author") << "Label51" << "・作者より" << 272 << "Frame8" << "Label32" << "作者より"
+        QTest::newRow("from the author") << "Label51"
+                                         << "・作者より" << 272 << "Frame8"
+                                         << "Label32"
+                                         << "作者より"
                                          << "Label33" << 8;
     }
 
@@ -232,10 +256,10 @@ private slots:
         // Never two panels at once, in whatever order the user goes.
         Form4 form(*m_platform, testIcon(), testPictures());
         form.show();
-        const QStringList links{"Label51", "Label6", "Label63", "Label7", "Label3", "Label8", "Label52", "Label9",
-                                "Label26"};
-        const QStringList backs{"Label33", "Label11", "Label59", "Label16", "Label5", "Label19", "Label41", "Label23",
-                                "Label28"};
+        const QStringList links{"Label51", "Label6",  "Label63", "Label7", "Label3",
+                                "Label8",  "Label52", "Label9",  "Label26"};
+        const QStringList backs{"Label33", "Label11", "Label59", "Label16", "Label5",
+                                "Label19", "Label41", "Label23", "Label28"};
         for (int i = 0; i < links.size(); ++i) {
             QTest::mouseClick(link(form, links[i]), Qt::LeftButton);
             QCOMPARE(visiblePanels(form).size(), 1);
@@ -260,29 +284,52 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("text");
-        QTest::newRow("right press") << "Frame3" << "右クリック";
-        QTest::newRow("edit") << "Frame3" << "「編集(E)」";
-        QTest::newRow("delete") << "Frame3" << "「削除(D)」";
-        QTest::newRow("own icon") << "Frame3" << "「元のアイコンに戻す」";
-        QTest::newRow("empty name") << "Frame3" << "「<>」";
-        QTest::newRow("ten at a time") << "Frame4" << "１０個ずつ";
-        QTest::newRow("count item") << "Frame5" << "「ｱｲｺﾝの数の変更(N)」";
-        QTest::newRow("restore") << "Frame6" << "「元に戻す(R)」";
-        QTest::newRow("count page") << "Frame6" << "「ｱｲｺﾝの数の変更」";
-        QTest::newRow("34") << "Frame7" << "３４個";
-        QTest::newRow("ten") << "Frame7" << "「１０」";
-        QTest::newRow("35 or more") << "Frame7" << "３５個以上";
-        QTest::newRow("nothing drawn") << "Frame10" << "なにも貼られません";
-        QTest::newRow("lower limit") << "Frame2" << "下限５";
-        QTest::newRow("upper limit") << "Frame2" << "上限が３２７６７個";
-        QTest::newRow("tray") << "Frame2" << "タスクトレイ";
-        QTest::newRow("runs on") << "Frame9" << "日本語Windows 95以降";
-        QTest::newRow("made on") << "Frame9" << "PC-9821 Cx2(日本語Windows95)";
-        QTest::newRow("tried on") << "Frame9" << "PC-9821Cx2(日本語Windows95)";
-        QTest::newRow("tried on too") << "Frame9" << "PC-9821Cx3(日本語Windows95)";
-        QTest::newRow("no liability") << "Frame9" << "動作中なにが起きても一切責任は負いません";
-        QTest::newRow("project") << "Frame8" << "Kestavor40 プロジェクト";
-        QTest::newRow("date") << "Frame8" << "1997/4/30";
+        QTest::newRow("right press") << "Frame3"
+                                     << "右クリック";
+        QTest::newRow("edit") << "Frame3"
+                              << "「編集(E)」";
+        QTest::newRow("delete") << "Frame3"
+                                << "「削除(D)」";
+        QTest::newRow("own icon") << "Frame3"
+                                  << "「元のアイコンに戻す」";
+        QTest::newRow("empty name") << "Frame3"
+                                    << "「<>」";
+        QTest::newRow("ten at a time") << "Frame4"
+                                       << "１０個ずつ";
+        QTest::newRow("count item") << "Frame5"
+                                    << "「ｱｲｺﾝの数の変更(N)」";
+        QTest::newRow("restore") << "Frame6"
+                                 << "「元に戻す(R)」";
+        QTest::newRow("count page") << "Frame6"
+                                    << "「ｱｲｺﾝの数の変更」";
+        QTest::newRow("34") << "Frame7"
+                            << "３４個";
+        QTest::newRow("ten") << "Frame7"
+                             << "「１０」";
+        QTest::newRow("35 or more") << "Frame7"
+                                    << "３５個以上";
+        QTest::newRow("nothing drawn") << "Frame10"
+                                       << "なにも貼られません";
+        QTest::newRow("lower limit") << "Frame2"
+                                     << "下限５";
+        QTest::newRow("upper limit") << "Frame2"
+                                     << "上限が３２７６７個";
+        QTest::newRow("tray") << "Frame2"
+                              << "タスクトレイ";
+        QTest::newRow("runs on") << "Frame9"
+                                 << "日本語Windows 95以降";
+        QTest::newRow("made on") << "Frame9"
+                                 << "PC-9821 Cx2(日本語Windows95)";
+        QTest::newRow("tried on") << "Frame9"
+                                  << "PC-9821Cx2(日本語Windows95)";
+        QTest::newRow("tried on too") << "Frame9"
+                                      << "PC-9821Cx3(日本語Windows95)";
+        QTest::newRow("no liability") << "Frame9"
+                                      << "動作中なにが起きても一切責任は負いません";
+        QTest::newRow("project") << "Frame8"
+                                 << "Kestavor40 プロジェクト";
+        QTest::newRow("date") << "Frame8"
+                              << "1997/4/30";
     }
 
     void quotedTexts()
@@ -290,8 +337,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, text);
         Form4 form(*m_platform, testIcon(), testPictures());
-        QVERIFY2(panelText(form.findChild<QWidget*>(page)).remove(QLatin1Char('\n')).contains(text),
-                 qPrintable(text));
+        QVERIFY2(panelText(form.findChild<QWidget*>(page)).remove(QLatin1Char('\n')).contains(text), qPrintable(text));
     }
 
     void environmentHeadings()
@@ -315,15 +361,24 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<bool>("border");
-        QTest::newRow("bar") << "Frame3" << "Image2" << QColor(Qt::red) << false;
-        QTest::newRow("slot menu") << "Frame3" << "Image3" << QColor(Qt::yellow) << false;
-        QTest::newRow("scroll bar") << "Frame4" << "Image4" << QColor(Qt::green) << false;
-        QTest::newRow("logo") << "Frame5" << "Image5" << QColor(Qt::cyan) << true;
-        QTest::newRow("main menu") << "Frame5" << "Image6" << QColor(Qt::darkRed) << false;
-        QTest::newRow("down arrow") << "Frame6" << "Image7" << QColor(Qt::magenta) << true;
-        QTest::newRow("jump buttons") << "Frame7" << "Image8" << QColor(Qt::blue) << false;
-        QTest::newRow("not executable") << "Frame10" << "Image9" << QColor(Qt::darkGreen) << false;
-        QTest::newRow("not EXE") << "Frame10" << "Image10" << QColor(Qt::darkBlue) << false;
+        QTest::newRow("bar") << "Frame3"
+                             << "Image2" << QColor(Qt::red) << false;
+        QTest::newRow("slot menu") << "Frame3"
+                                   << "Image3" << QColor(Qt::yellow) << false;
+        QTest::newRow("scroll bar") << "Frame4"
+                                    << "Image4" << QColor(Qt::green) << false;
+        QTest::newRow("logo") << "Frame5"
+                              << "Image5" << QColor(Qt::cyan) << true;
+        QTest::newRow("main menu") << "Frame5"
+                                   << "Image6" << QColor(Qt::darkRed) << false;
+        QTest::newRow("down arrow") << "Frame6"
+                                    << "Image7" << QColor(Qt::magenta) << true;
+        QTest::newRow("jump buttons") << "Frame7"
+                                      << "Image8" << QColor(Qt::blue) << false;
+        QTest::newRow("not executable") << "Frame10"
+                                        << "Image9" << QColor(Qt::darkGreen) << false;
+        QTest::newRow("not EXE") << "Frame10"
+                                 << "Image10" << QColor(Qt::darkBlue) << false;
     }
 
     void pagesShowTheirPictures()
@@ -352,8 +407,9 @@ private slots:
                 if (!qobject_cast<LineControl*>(child))
                     boxes << child;
             for (QWidget* box : boxes) {
-                const QByteArray where = (frame->objectName() + QLatin1Char(' ') + box->objectName() +
-                                          QLatin1Char(' ') + (qobject_cast<QLabel*>(box) ? qobject_cast<QLabel*>(box)->text().left(12) : QString()))
+                const QByteArray where = (frame->objectName() + QLatin1Char(' ') + box->objectName() + QLatin1Char(' ')
+                                          + (qobject_cast<QLabel*>(box) ? qobject_cast<QLabel*>(box)->text().left(12)
+                                                                        : QString()))
                                              .toUtf8();
                 QVERIFY2(frame->rect().contains(box->geometry()), where.constData());
                 if (auto* label = qobject_cast<QLabel*>(box); label && label->wordWrap())
@@ -431,8 +487,9 @@ private slots:
         QVERIFY(same(picture("Frame10", "Image9"), form1.slotStrip().stockFilePicture()));
         QVERIFY(same(picture("Frame10", "Image10"), form1.slotStrip().stockExecutablePicture()));
         const QImage jumps = picture("Frame7", "Image8");
-        QCOMPARE(jumps.width(), control<PictureBox>(form1, "Picture16")->geometry().right()
-                                    - control<PictureBox>(form1, "Picture12")->x() + 1);
+        QCOMPARE(jumps.width(),
+                 control<PictureBox>(form1, "Picture16")->geometry().right()
+                     - control<PictureBox>(form1, "Picture12")->x() + 1);
         // The menus as they open; the slot menu with the empty slot's "<>", and
         // the last press's path put back afterwards.
         QCOMPARE(picture("Frame5", "Image6").size(), control<QMenu>(form1, "menu_file")->sizeHint());

@@ -26,8 +26,8 @@ char* toString(Failure failure) { return qstrdup(describe(failure)); }
 
 namespace {
 
-constexpr QRgb kRed = 0xFFC80000, kGreen = 0xFF00A000, kBlue = 0xFF0000C8, kCyan = 0xFF00C0C0,
-               kMagenta = 0xFFC000C0, kYellow = 0xFFE0E000, kGrey = 0xFF606060, kWhite = 0xFFF0F0F0;
+constexpr QRgb kRed = 0xFFC80000, kGreen = 0xFF00A000, kBlue = 0xFF0000C8, kCyan = 0xFF00C0C0, kMagenta = 0xFFC000C0,
+               kYellow = 0xFFE0E000, kGrey = 0xFF606060, kWhite = 0xFFF0F0F0;
 const QList<QRgb> kSixteen = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
                               0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
                               0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
@@ -60,7 +60,11 @@ qint64 dirEntryAt(qint64 dirAt, int index) { return dirAt + 16 + 8 * index; }
 // to a large size. It keeps the total of the bytes read through it.
 class CountingSource final : public iconreader::ByteSource {
 public:
-    CountingSource(const QByteArray& start, std::uint64_t size) : ByteSource(size), m_start(start) {}
+    CountingSource(const QByteArray& start, std::uint64_t size)
+        : ByteSource(size)
+        , m_start(start)
+    {
+    }
     mutable std::uint64_t bytesRead = 0;
 
 private:
@@ -146,7 +150,8 @@ private slots:
         const int size = picture.image.width();
         const QString path = write(ico({picture}), QStringLiteral(".ico"));
         const iconreader::IconImage icon = iconreader::firstIcon(QFile::encodeName(path).constData(), size).image;
-        QCOMPARE(icon.kind, picture.bpp == kPng ? iconreader::IconImage::Kind::Png : iconreader::IconImage::Kind::Pixels);
+        QCOMPARE(icon.kind,
+                 picture.bpp == kPng ? iconreader::IconImage::Kind::Png : iconreader::IconImage::Kind::Pixels);
         QCOMPARE(icon.width, size);
         QCOMPARE(icon.height, size);
         const QImage image = loadFirstIcon(path, size);
@@ -162,8 +167,8 @@ private slots:
         QTest::addColumn<int>("sizePx");
         QTest::addColumn<int>("width");
         QTest::addColumn<QRgb>("colour");
-        const QList<Picture> set = {pic(16, kCyan, 4),  pic(32, kMagenta, 4), pic(32, kYellow, 32),
-                                    pic(32, kGrey, 8),  pic(48, kGreen, 8),  pic(256, kBlue, kPng)};
+        const QList<Picture> set = {pic(16, kCyan, 4), pic(32, kMagenta, 4), pic(32, kYellow, 32),
+                                    pic(32, kGrey, 8), pic(48, kGreen, 8),   pic(256, kBlue, kPng)};
         QTest::newRow("16 exact") << set << 16 << 16 << kCyan;
         QTest::newRow("32 exact, most colours") << set << 32 << 32 << kYellow;
         QTest::newRow("48 exact") << set << 48 << 48 << kGreen;
@@ -176,8 +181,7 @@ private slots:
         QTest::newRow("0 taken as 1") << set << 0 << 16 << kCyan;
         QTest::newRow("equal size and depth: the first")
             << QList<Picture>{pic(32, kRed, 8), pic(32, kGreen, 8)} << 32 << 32 << kRed;
-        QTest::newRow("one image of another size")
-            << QList<Picture>{pic(48, kRed, 24)} << 16 << 48 << kRed;
+        QTest::newRow("one image of another size") << QList<Picture>{pic(48, kRed, 24)} << 16 << 48 << kRed;
     }
     void choosesBestImage()
     {
@@ -222,7 +226,8 @@ private slots:
         QTest::addColumn<int>("sizePx");
         QTest::addColumn<QRgb>("colour");
         const QByteArray ascending = "7 ICON \"red.ico\"\n3 ICON \"green.ico\"\n12 ICON \"blue.ico\"\n";
-        const QByteArray named = "1 ICON \"red.ico\"\nZED ICON \"blue.ico\"\nALPHA ICON \"green.ico\"\n4 ICON \"red.ico\"\n";
+        const QByteArray named =
+            "1 ICON \"red.ico\"\nZED ICON \"blue.ico\"\nALPHA ICON \"green.ico\"\n4 ICON \"red.ico\"\n";
         const QByteArray language = "LANGUAGE 17, 1\n1 ICON \"red.ico\"\nLANGUAGE 9, 1\n1 ICON \"green.ico\"\n";
         const QByteArray multi = "2 ICON \"multi.ico\"\n1 ICON \"multi.ico\"\n";
         for (const bool plus : {false, true}) {
@@ -296,9 +301,11 @@ private slots:
             if (as.isEmpty())
                 QSKIP("the assembler for Windows is not installed");
             QVERIFY(writeFile(m_dir.filePath(name + QStringLiteral(".s")), "\n"));
-            QVERIFY(run(as, {name + QStringLiteral(".s"), QStringLiteral("-o"), name + QStringLiteral(".o")}, m_dir.path()));
-            QVERIFY(run(linker(plus), {QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"), name,
-                                       name + QStringLiteral(".o")},
+            QVERIFY(run(as, {name + QStringLiteral(".s"), QStringLiteral("-o"), name + QStringLiteral(".o")},
+                        m_dir.path()));
+            QVERIFY(run(linker(plus),
+                        {QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"), name,
+                         name + QStringLiteral(".o")},
                         m_dir.path()));
             path = m_dir.filePath(name);
         } else {
@@ -395,7 +402,9 @@ private slots:
         QByteArray vxd = dos;
         set32(vxd, 0x3C, 0x80);
         vxd.replace(0x80, 2, "LE");
-        QByteArray elf("\x7F" "ELF\x02\x01\x01", 7);
+        QByteArray elf("\x7F"
+                       "ELF\x02\x01\x01",
+                       7);
         elf.append(QByteArray(120, '\0'));
         QByteArray brokenPng = ico({Picture{pattern(32, {kRed}), kPng}});
         for (qsizetype i = 60; i < brokenPng.size(); ++i)
@@ -406,7 +415,8 @@ private slots:
 
         QTest::newRow("empty") << "file" << QByteArray() << F::Truncated;
         QTest::newRow("one byte") << "file" << QByteArray("M") << F::Truncated;
-        QTest::newRow("text") << "file" << QByteArray("MZ is how this text starts, and then it goes on.\n") << F::Truncated;
+        QTest::newRow("text") << "file" << QByteArray("MZ is how this text starts, and then it goes on.\n")
+                              << F::Truncated;
         QTest::newRow("elf") << "file" << elf << F::UnknownFormat;
         QTest::newRow("dos program") << "file" << dos << F::UnknownFormat;
         QTest::newRow("dos program, stray header offset") << "file" << dosStray << F::Truncated;
@@ -433,8 +443,8 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QByteArray, bytes);
         QFETCH(iconreader::Failure, why);
-        QString path
-            = kind.startsWith(QLatin1Char('/')) ? kind : m_dir.filePath(QStringLiteral("none%1").arg(++m_files));
+        QString path = kind.startsWith(QLatin1Char('/')) ? kind
+                                                         : m_dir.filePath(QStringLiteral("none%1").arg(++m_files));
         if (kind == QLatin1String("file") || kind == QLatin1String("unreadable"))
             QVERIFY(writeFile(path, bytes));
         if (kind == QLatin1String("folder"))
@@ -486,10 +496,13 @@ private slots:
         row("ico: image size 0", i, at32(14, 0), F::Truncated);
         row("ico: image size one past the end", i, at32(14, quint32(size - 22 + 1)), F::Truncated);
         row("ico: image size 0xFFFFFFFF", i, at32(14, 0xFFFFFFFF), F::TooLarge);
-        row("ico: offset plus size wraps 32 bits", i, [](QByteArray& b) {
+        row(
+            "ico: offset plus size wraps 32 bits", i,
+            [](QByteArray& b) {
             set32(b, 14, 0xFFFFFFF0);
             set32(b, 18, 0x16);
-        }, F::TooLarge);
+            },
+            F::TooLarge);
         row("ico: image shorter than its mask", i, at32(14, quint32(size - 22 - 1)), F::Truncated);
         // The bitmap header of the image at 22.
         row("dib: header size 0", i, at32(22, 0), F::BadBitmap);
@@ -519,15 +532,22 @@ private slots:
         const QByteArray& p = m_pngIco;
         row("png: cut in the signature", p, at32(14, 6), F::Truncated);
         row("png: cut in the header chunk", p, at32(14, 20), F::Truncated);
-        row("png: first chunk not IHDR", p, [](QByteArray& b) { b.replace(22 + 12, 4, "IDAT"); }, F::BadPng);
-        row("png: header length 12", p, [](QByteArray& b) { b[22 + 11] = 12; }, F::BadPng);
-        row("png: width 0", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\0')); }, F::BadPng);
-        row("png: height 0", p, [](QByteArray& b) { b.replace(22 + 20, 4, QByteArray(4, '\0')); }, F::BadPng);
-        row("png: width 0xFFFFFFFF", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\xFF')); }, F::TooLarge);
-        row("png: 1024 x 1024, past the memory cap", p, [](QByteArray& b) {
-            b.replace(22 + 16, 8, QByteArray("\0\0\x04\0\0\0\x04\0", 8));
-        }, F::TooLarge);
-        row("png: signature damaged", p, [](QByteArray& b) { b[22 + 1] = 'Q'; }, F::BadBitmap);
+        row(
+            "png: first chunk not IHDR", p, [](QByteArray& b) { b.replace(22 + 12, 4, "IDAT"); }, F::BadPng);
+        row(
+            "png: header length 12", p, [](QByteArray& b) { b[22 + 11] = 12; }, F::BadPng);
+        row(
+            "png: width 0", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\0')); }, F::BadPng);
+        row(
+            "png: height 0", p, [](QByteArray& b) { b.replace(22 + 20, 4, QByteArray(4, '\0')); }, F::BadPng);
+        row(
+            "png: width 0xFFFFFFFF", p, [](QByteArray& b) { b.replace(22 + 16, 4, QByteArray(4, '\xFF')); },
+            F::TooLarge);
+        row(
+            "png: 1024 x 1024, past the memory cap", p,
+            [](QByteArray& b) { b.replace(22 + 16, 8, QByteArray("\0\0\x04\0\0\0\x04\0", 8)); }, F::TooLarge);
+        row(
+            "png: signature damaged", p, [](QByteArray& b) { b[22 + 1] = 'Q'; }, F::BadBitmap);
 
         // An image over the cap of 1 MiB: 512 x 512 at 32 bits, beside one of 256 that fits.
         QTest::newRow("ico: image over 1 MiB") << ico({pic(256, kRed, 32)}) << ico({pic(512, kRed, 32)}) << F::TooLarge;
@@ -559,8 +579,8 @@ private slots:
             row(f + "signature PE without zeros", x, at32(pe, 0x00014550), F::BadExeHeader);
             row(f + "optional header magic 0x107", x, at16(opt, 0x107), F::BadExeHeader);
             row(f + "optional header magic swapped", x, at16(opt, plus ? 0x10B : 0x20B), F::NoResources);
-            row(f + "optional header too short for the resource entry", x,
-                at16(pe + 20, quint16(dir - opt + 4)), F::BadExeHeader);
+            row(f + "optional header too short for the resource entry", x, at16(pe + 20, quint16(dir - opt + 4)),
+                F::BadExeHeader);
             row(f + "only two data directories", x, at32(opt + (plus ? 108 : 92), 2), F::NoResources);
             row(f + "resource table rva 0", x, at32(dir, 0), F::NoResources);
             row(f + "resource table size 0", x, at32(dir + 4, 0), F::NoResources);
@@ -574,25 +594,33 @@ private slots:
             row(f + "section size 0", x, at32(sec + 16, 0), F::Unmapped);
             row(f + "section size ends before the group", x, at32(sec + 16, quint32(data2 - rsrc)), F::Unmapped);
             row(f + "root with 65535 numbered entries", x, at16(rsrc + 14, 0xFFFF), F::Truncated);
-            row(f + "root with 65535 named and 65535 numbered entries", x, [rsrc](QByteArray& y) {
+            row(
+                f + "root with 65535 named and 65535 numbered entries", x,
+                [rsrc](QByteArray& y) {
                 set16(y, rsrc + 12, 0xFFFF);
                 set16(y, rsrc + 14, 0xFFFF);
-            }, F::Truncated);
+                },
+                F::Truncated);
             row(f + "root without the group type", x, at32(dirEntryAt(rsrc, 1), 15), F::NoIconGroup);
             row(f + "root without the icon type", x, at32(dirEntryAt(rsrc, 0), 4), F::MissingIcon);
             row(f + "group type points to the root", x, at32(dirEntryAt(rsrc, 1) + 4, 0x80000000), F::ResourceLoop);
-            row(f + "group type is data, not a directory", x, at32(dirEntryAt(rsrc, 1) + 4, quint32(type14 - rsrc)), F::BadResourceTree);
-            row(f + "group type without entries", x, [type14](QByteArray& y) {
+            row(f + "group type is data, not a directory", x, at32(dirEntryAt(rsrc, 1) + 4, quint32(type14 - rsrc)),
+                F::BadResourceTree);
+            row(
+                f + "group type without entries", x,
+                [type14](QByteArray& y) {
                 set16(y, type14 + 12, 0);
                 set16(y, type14 + 14, 0);
-            }, F::NoIconGroup);
+                },
+                F::NoIconGroup);
             row(f + "group is data, not a directory", x, at32(dirEntryAt(type14, 0) + 4, quint32(names2 - rsrc)),
                 F::BadResourceTree);
             row(f + "group type directory past the end", x, at32(dirEntryAt(rsrc, 1) + 4, 0xFFFFFFFF), F::Truncated);
             row(f + "group points to its type directory", x,
                 at32(dirEntryAt(type14, 0) + 4, 0x80000000 | quint32(type14 - rsrc)), F::ResourceLoop);
             row(f + "group points to the root", x, at32(dirEntryAt(type14, 0) + 4, 0x80000000), F::ResourceLoop);
-            row(f + "group's language points to the root", x, at32(dirEntryAt(names2, 0) + 4, 0x80000000), F::BadResourceTree);
+            row(f + "group's language points to the root", x, at32(dirEntryAt(names2, 0) + 4, 0x80000000),
+                F::BadResourceTree);
             row(f + "group's language points to itself", x,
                 at32(dirEntryAt(names2, 0) + 4, 0x80000000 | quint32(names2 - rsrc)), F::BadResourceTree);
             row(f + "group without languages", x, at16(names2 + 14, 0), F::BadResourceTree);
@@ -604,27 +632,39 @@ private slots:
             row(f + "data entry offset 0xFFFFFFFF", x, at32(entry2, 0xFFFFFFFF), F::Unmapped);
             row(f + "data entry size one past the end", x, at32(entry2 + 4, quint32(end - data2 + 1)), F::Truncated);
             row(f + "data entry size 0xFFFFFFFF", x, at32(entry2 + 4, 0xFFFFFFFF), F::Truncated);
-            row(f + "data entry offset plus size wraps 32 bits", x, [entry2](QByteArray& y) {
+            row(
+                f + "data entry offset plus size wraps 32 bits", x,
+                [entry2](QByteArray& y) {
                 set32(y, entry2, 0x1010);
                 set32(y, entry2 + 4, 0xFFFFFFF8);
-            }, F::Truncated);
+                },
+                F::Truncated);
             row(f + "data entry rva outside every section", x, at32(entry2, 0x10), F::Unmapped);
             row(f + "group with no images", x, at16(data2 + 4, 0), F::NoImages);
             row(f + "group with 65535 images", x, at16(data2 + 4, 0xFFFF), F::Truncated);
             row(f + "group type 2", x, at16(data2 + 2, 2), F::BadDirectory);
             row(f + "group reserved field 1", x, at16(data2, 1), F::BadDirectory);
-            row(f + "group names a missing icon", x, [data2](QByteArray& y) {
+            row(
+                f + "group names a missing icon", x,
+                [data2](QByteArray& y) {
                 set16(y, data2 + 6 + 12, 999);
                 set16(y, data2 + 6 + 14 + 12, 999);
-            }, F::MissingIcon);
-            row(f + "icon data past the end", x, [&b, &x](QByteArray& y) {
+                },
+                F::MissingIcon);
+            row(
+                f + "icon data past the end", x,
+                [&b, &x](QByteArray& y) {
                 for (const char* k : {"entry.3.3", "entry.3.4"})
                     set32(y, b.at[k], 0x1000 + quint32(x.size()));
-            }, F::Unmapped);
-            row(f + "icon data size 0", x, [&b](QByteArray& y) {
+                },
+                F::Unmapped);
+            row(
+                f + "icon data size 0", x,
+                [&b](QByteArray& y) {
                 for (const char* k : {"entry.3.3", "entry.3.4"})
                     set32(y, b.at[k] + 4, 0);
-            }, F::Truncated);
+                },
+                F::Truncated);
         }
 
         const Built& n = m_neBuilt;
@@ -638,7 +678,9 @@ private slots:
         row("ne: cut in the group data", e, cut(n.at["data.14.2"] + 8), F::Truncated);
         row("ne: header offset past the end", e, at32(0x3C, quint32(end + 2)), F::Truncated);
         row("ne: resource table past the end", e, at16(neAt + 0x24, 0xFFF0), F::Truncated);
-        row("ne: empty resource table", e, [neAt](QByteArray& y) { y.replace(neAt + 0x24, 2, y.mid(neAt + 0x26, 2)); }, F::NoResources);
+        row(
+            "ne: empty resource table", e, [neAt](QByteArray& y) { y.replace(neAt + 0x24, 2, y.mid(neAt + 0x26, 2)); },
+            F::NoResources);
         row("ne: alignment shift 32", e, at16(table, 32), F::BadExeHeader);
         row("ne: alignment shift 0xFFFF", e, at16(table, 0xFFFF), F::BadExeHeader);
         row("ne: group type with 65535 entries", e, at16(t14 + 2, 0xFFFF), F::Truncated);
@@ -650,17 +692,23 @@ private slots:
         row("ne: group data length 0", e, at16(g2 + 2, 0), F::Truncated);
         row("ne: group with 65535 images", e, at16(n.at["data.14.2"] + 4, 0xFFFF), F::Truncated);
         row("ne: group reserved field 1", e, at16(n.at["data.14.2"], 1), F::BadDirectory);
-        row("ne: group type without entries", e, [t14](QByteArray& y) {
+        row(
+            "ne: group type without entries", e,
+            [t14](QByteArray& y) {
             y.remove(t14 + 8, 12 * qsizetype(get32(y, t14) >> 16)); // its entries, counted after the type id
             set16(y, t14 + 2, 0);
-        }, F::NoIconGroup);
+            },
+            F::NoIconGroup);
         row("ne: group names a missing icon", e, at16(n.at["data.14.2"] + 6 + 12, 77), F::MissingIcon);
         row("ne: group names an icon past 0x7FFF", e, at16(n.at["data.14.2"] + 6 + 12, 0x8002), F::MissingIcon);
         row("ne: icon data offset past the end", e, at16(n.at["entry.3.2"], 0xFFFF), F::Truncated);
-        row("ne: icon data length 0", e, [&n](QByteArray& y) {
+        row(
+            "ne: icon data length 0", e,
+            [&n](QByteArray& y) {
             set16(y, n.at["entry.3.2"] + 2, 0);
             set32(y, n.at["data.14.2"] + 6 + 8, 0);
-        }, F::Truncated);
+            },
+            F::Truncated);
         row("ne: icon named, not numbered", e, at16(n.at["entry.3.2"] + 6, 0x0002), F::MissingIcon);
     }
     void malformed()

@@ -53,10 +53,14 @@ void tst_keys::slotAndIconKeys_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("slotKey");
     QTest::addColumn<QString>("iconKey");
-    QTest::newRow("first slot") << 1 << "1" << "Icon1";
-    QTest::newRow("slot 7") << 7 << "7" << "Icon7";
-    QTest::newRow("slot 10, no leading zero or blank") << 10 << "10" << "Icon10";
-    QTest::newRow("last slot") << 32767 << "32767" << "Icon32767";
+    QTest::newRow("first slot") << 1 << "1"
+                                << "Icon1";
+    QTest::newRow("slot 7") << 7 << "7"
+                            << "Icon7";
+    QTest::newRow("slot 10, no leading zero or blank") << 10 << "10"
+                                                       << "Icon10";
+    QTest::newRow("last slot") << 32767 << "32767"
+                               << "Icon32767";
 }
 
 void tst_keys::slotAndIconKeys()

@@ -83,10 +83,7 @@ void tst_launch::init()
     m_platform->calls.clear();
 }
 
-void tst_launch::cleanup()
-{
-    m_fixture.reset();
-}
+void tst_launch::cleanup() { m_fixture.reset(); }
 
 void tst_launch::endings_data()
 {
@@ -171,7 +168,8 @@ void tst_launch::failedStartGivesSecondMessage()
 
     QCOMPARE(m_platform->started, QStringList{path});
     QCOMPARE(m_platform->messages,
-             QStringList{QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<C:\\GONE\\DELETED.EXE>")});
+             QStringList{
+                 QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<C:\\GONE\\DELETED.EXE>")});
     QCOMPARE(m_platform->beeps, 0);
     QVERIFY(m_strip->buttonPicture(2)->isVisible());
 
@@ -235,8 +233,10 @@ void tst_launch::pressedLookWhileRunning_data()
     QTest::addColumn<bool>("startSucceeds");
     QTest::addColumn<bool>("startTried");
     QTest::addColumn<QString>("message");
-    QTest::newRow("refused ending") << QStringLiteral("C:\\A.TXT") << true << false << kNotExecutable + QStringLiteral("C:\\A.TXT>");
-    QTest::newRow("failed start") << QStringLiteral("C:\\A.EXE") << false << true << kBadEntry + QStringLiteral("C:\\A.EXE>");
+    QTest::newRow("refused ending") << QStringLiteral("C:\\A.TXT") << true << false
+                                    << kNotExecutable + QStringLiteral("C:\\A.TXT>");
+    QTest::newRow("failed start") << QStringLiteral("C:\\A.EXE") << false << true
+                                  << kBadEntry + QStringLiteral("C:\\A.EXE>");
     QTest::newRow("started") << QStringLiteral("C:\\A.EXE") << true << true << QString();
 }
 
@@ -410,9 +410,9 @@ void tst_launch::linuxPrograms_data()
         << entry << FileKind::Missing << false
         << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry, "messageBox " + kBadEntry + entry + ">"}
         << kBadEntry;
-    QTest::newRow("invalid desktop entry") << entry << FileKind::Other << true
-                                           << QStringList{"fileFacts " + entry, "messageBox " + kNotExecutable + entry + ">"}
-                                           << kNotExecutable;
+    QTest::newRow("invalid desktop entry")
+        << entry << FileKind::Other << true
+        << QStringList{"fileFacts " + entry, "messageBox " + kNotExecutable + entry + ">"} << kNotExecutable;
     QTest::newRow("native program") << program << FileKind::NativeProgram << true
                                     << QStringList{"fileFacts " + program, "startDetached " + program} << "";
     QTest::newRow("native program that fails")
@@ -420,7 +420,8 @@ void tst_launch::linuxPrograms_data()
         << QStringList{"fileFacts " + program, "startDetached " + program, "messageBox " + kBadEntry + program + ">"}
         << kBadEntry;
     QTest::newRow("missing program") << program << FileKind::Missing << true
-                                     << QStringList{"fileFacts " + program, "messageBox " + kNotExecutable + program + ">"}
+                                     << QStringList{"fileFacts " + program,
+                                                    "messageBox " + kNotExecutable + program + ">"}
                                      << kNotExecutable;
     QTest::newRow("document") << "/home/u/notes.txt" << FileKind::Other << true
                               << QStringList{"fileFacts /home/u/notes.txt",

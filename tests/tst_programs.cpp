@@ -1,6 +1,6 @@
+#include "pipewatch.h"
 #include "platform/qtplatform.h"
 #include "slots/rules.h"
-#include "pipewatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +42,6 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
 
 } // namespace
 

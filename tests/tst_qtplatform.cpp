@@ -1,11 +1,11 @@
 #include "fakeplatform.h"
+#include "pipewatch.h"
 #include "platform/logging.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtlaunch.h"
 #include "platform/qtplatform.h"
 #include "platform/qtstartup.h"
 #include "platform/systemclose.h"
-#include "pipewatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,7 +86,6 @@ QStringList zombieChildren()
     }
     return zombies;
 }
-
 
 // A window that counts the closes that reach it.
 class CloseCounter final : public QWidget {
@@ -212,7 +211,8 @@ void tst_qtplatform::nameFilter_data()
                                     ";;すべてのファイル (*) (*)";
     QTest::newRow("two entries") << "Programs|*.exe|All|*.*"
                                  << "Programs (*.exe);;All (*.*)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void tst_qtplatform::nameFilter()
@@ -227,10 +227,10 @@ void tst_qtplatform::fileDialogListsEveryLetterCase_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("descriptions"); // the first is selected
     QTest::addColumn<QStringList>("listed");
-    QTest::newRow("program picker")
-        << kProgramFilter
-        << QStringList{"*.exe,*.com,*.bat,*.pif,*.lnk", "アプリケーション (*.desktop)", "すべてのファイル (*)"}
-        << QStringList{"a.exe", "GO.Bat", "setup.Exe", "sub", "TOOL.EXE"};
+    QTest::newRow("program picker") << kProgramFilter
+                                    << QStringList{"*.exe,*.com,*.bat,*.pif,*.lnk", "アプリケーション (*.desktop)",
+                                                   "すべてのファイル (*)"}
+                                    << QStringList{"a.exe", "GO.Bat", "setup.Exe", "sub", "TOOL.EXE"};
     QTest::newRow("icon picker") << kIconFilter
                                  << QStringList{"*.exe,*.ico", "*.png;*.svg;*.xpm;*.ico", "すべてのファイル (*)"}
                                  << QStringList{"a.exe", "pic.ICO", "setup.Exe", "sub", "TOOL.EXE"};
@@ -247,7 +247,8 @@ void tst_qtplatform::fileDialogListsEveryLetterCase()
         QVERIFY(writeFile(dir.filePath(QString::fromLatin1(name)), "x", false));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
 
-    const std::unique_ptr<QFileDialog> dialog = newOpenFileDialog(filter, dir.filePath(QStringLiteral("TOOL.EXE")), nullptr);
+    const std::unique_ptr<QFileDialog> dialog = newOpenFileDialog(filter, dir.filePath(QStringLiteral("TOOL.EXE")),
+                                                                  nullptr);
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -286,7 +287,8 @@ void tst_qtplatform::fileDialogStartsEmptyWithoutStartPath()
 void tst_qtplatform::messageBoxShowsTextAsIs_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("ampersand") << QStringLiteral("登録されているファイルの指定が異常です。確認して下さい</a/R&D/x.exe>");
+    QTest::newRow("ampersand") << QStringLiteral(
+        "登録されているファイルの指定が異常です。確認して下さい</a/R&D/x.exe>");
     QTest::newRow("markup") << QStringLiteral("実行可能ファイルではありません</a/<b>bold</b>.txt>");
     QTest::newRow("tab") << QStringLiteral("実行可能ファイルではありません</a/x\ty.txt>");
     QTest::newRow("entity") << QStringLiteral("</a/&amp;&lt;.txt>");
@@ -377,13 +379,16 @@ void tst_qtplatform::launchPlan_data()
     const QByteArray script("#!/bin/sh\nexit 0\n");
     QTest::newRow("Windows program") << "TOOL.EXE" << pe << false << wine << "wine";
     QTest::newRow("Windows program with execute bit") << "tool.exe" << pe << true << wine << "wine";
-    QTest::newRow("Windows program without wine") << "tool.exe" << pe << false << "" << "none";
+    QTest::newRow("Windows program without wine") << "tool.exe" << pe << false << ""
+                                                  << "none";
     QTest::newRow("DOS program named com") << "edit.com" << pe << false << wine << "wine";
     QTest::newRow("batch file") << "SETUP.BAT" << QByteArray("@echo off\r\n") << false << wine << "wine";
     QTest::newRow("batch file in mixed case") << "go.Bat" << QByteArray("@echo off\r\n") << false << wine << "wine";
-    QTest::newRow("batch file without wine") << "setup.bat" << QByteArray("@echo off\r\n") << false << "" << "none";
+    QTest::newRow("batch file without wine") << "setup.bat" << QByteArray("@echo off\r\n") << false << ""
+                                             << "none";
     QTest::newRow("executable script named bat") << "run.bat" << script << true << wine << "direct";
-    QTest::newRow("script named exe") << "run.exe" << script << true << "" << "direct";
+    QTest::newRow("script named exe") << "run.exe" << script << true << ""
+                                      << "direct";
     QTest::newRow("shell script") << "start.sh" << script << true << wine << "direct";
     QTest::newRow("file without execute bit") << "notes.exe" << QByteArray("notes") << false << wine << "direct";
     QTest::newRow("empty batch file") << "empty.bat" << QByteArray() << false << wine << "wine";
@@ -480,13 +485,19 @@ void tst_qtplatform::startRunsExactlyThatFile_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "tools" << "run.exe";
-    QTest::newRow("blanks") << "Program Files" << "my tool.EXE";
-    QTest::newRow("quotes") << "it's \"here\"" << "say \"hi\" 'now'.exe";
-    QTest::newRow("shell characters") << "a;b&c|d" << "$HOME;touch injected&`id`$(id).exe";
-    QTest::newRow("leading dash") << "-rf" << "-v --help.exe";
+    QTest::newRow("plain") << "tools"
+                           << "run.exe";
+    QTest::newRow("blanks") << "Program Files"
+                            << "my tool.EXE";
+    QTest::newRow("quotes") << "it's \"here\""
+                            << "say \"hi\" 'now'.exe";
+    QTest::newRow("shell characters") << "a;b&c|d"
+                                      << "$HOME;touch injected&`id`$(id).exe";
+    QTest::newRow("leading dash") << "-rf"
+                                  << "-v --help.exe";
     QTest::newRow("non-ASCII") << QStringLiteral("ツール ü") << QStringLiteral("ｹｽﾀﾎﾞｰﾙ 起動.exe");
-    QTest::newRow("backslash and glob") << "a\\b*" << "?[x]\\n.exe";
+    QTest::newRow("backslash and glob") << "a\\b*"
+                                        << "?[x]\\n.exe";
 }
 
 void tst_qtplatform::startRunsExactlyThatFile()
@@ -547,14 +558,22 @@ void tst_qtplatform::failedStartsReportFalse_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind"); // what is at the path: "nothing", "file", "exec" (with execute bit), "folder"
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("missing file") << "gone.exe" << "nothing" << QByteArray();
-    QTest::newRow("missing batch file") << "gone.bat" << "nothing" << QByteArray();
-    QTest::newRow("no execute permission") << "notes.exe" << "file" << QByteArray("#!/bin/sh\n");
-    QTest::newRow("not a program") << "data.exe" << "exec" << QByteArray("plain text\n");
-    QTest::newRow("folder") << "folder.exe" << "folder" << QByteArray();
-    QTest::newRow("Windows program without wine") << "tool.exe" << "file" << QByteArray("MZ", 2);
-    QTest::newRow("batch file without wine") << "setup.BAT" << "file" << QByteArray("@echo off\r\n");
-    QTest::newRow("empty path") << "" << "nothing" << QByteArray();
+    QTest::newRow("missing file") << "gone.exe"
+                                  << "nothing" << QByteArray();
+    QTest::newRow("missing batch file") << "gone.bat"
+                                        << "nothing" << QByteArray();
+    QTest::newRow("no execute permission") << "notes.exe"
+                                           << "file" << QByteArray("#!/bin/sh\n");
+    QTest::newRow("not a program") << "data.exe"
+                                   << "exec" << QByteArray("plain text\n");
+    QTest::newRow("folder") << "folder.exe"
+                            << "folder" << QByteArray();
+    QTest::newRow("Windows program without wine") << "tool.exe"
+                                                  << "file" << QByteArray("MZ", 2);
+    QTest::newRow("batch file without wine") << "setup.BAT"
+                                             << "file" << QByteArray("@echo off\r\n");
+    QTest::newRow("empty path") << ""
+                                << "nothing" << QByteArray();
 }
 
 void tst_qtplatform::failedStartsReportFalse()
@@ -765,14 +784,14 @@ void tst_qtplatform::preferredPlatform_data()
     QTest::addColumn<QByteArray>("sessionType");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("Wayland with XWayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                           << QByteArray(":0") << QByteArray("xcb");
-    QTest::newRow("Wayland display only") << QByteArray() << QByteArray("wayland-0") << QByteArray()
-                                          << QByteArray(":1") << QByteArray("xcb");
-    QTest::newRow("Wayland session type only") << QByteArray() << QByteArray() << QByteArray("wayland")
-                                               << QByteArray(":0") << QByteArray("xcb");
-    QTest::newRow("Wayland without X server") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                              << QByteArray() << QByteArray();
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("Wayland display only")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray(":1") << QByteArray("xcb");
+    QTest::newRow("Wayland session type only")
+        << QByteArray() << QByteArray() << QByteArray("wayland") << QByteArray(":0") << QByteArray("xcb");
+    QTest::newRow("Wayland without X server")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray() << QByteArray();
     QTest::newRow("user's choice") << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland")
                                    << QByteArray(":0") << QByteArray();
     QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray("x11") << QByteArray(":0")

@@ -58,11 +58,14 @@ void tst_rules::pathAsText_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "C:\\TOOLS\\EDIT.EXE" << "C:\\TOOLS\\EDIT.EXE";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blanks, quotes, shell and markup characters")
-        << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe" << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe";
-    QTest::newRow("ampersand kept") << "/R&D/x.exe" << "/R&D/x.exe";
+    QTest::newRow("plain") << "C:\\TOOLS\\EDIT.EXE"
+                           << "C:\\TOOLS\\EDIT.EXE";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks, quotes, shell and markup characters") << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe"
+                                                                 << "/a b/'q\"$;&|`<b>&amp;</b>*?.exe";
+    QTest::newRow("ampersand kept") << "/R&D/x.exe"
+                                    << "/R&D/x.exe";
     QTest::newRow("Japanese, half-width katakana included")
         << QStringLiteral("C:\\ﾂｰﾙ\\編集.exe") << QStringLiteral("C:\\ﾂｰﾙ\\編集.exe");
     QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a\u2409b");
@@ -125,11 +128,16 @@ void tst_rules::lastThree_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("ending");
-    QTest::newRow("path") << "C:\\TOOLS\\EDIT.EXE" << "EXE";
-    QTest::newRow("three characters") << "bat" << "bat";
-    QTest::newRow("shorter") << "ab" << "ab";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("Japanese ending") << "C:\\ﾂｰﾙ\\起動ﾌｧｲﾙ" << "ｧｲﾙ";
+    QTest::newRow("path") << "C:\\TOOLS\\EDIT.EXE"
+                          << "EXE";
+    QTest::newRow("three characters") << "bat"
+                                      << "bat";
+    QTest::newRow("shorter") << "ab"
+                             << "ab";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("Japanese ending") << "C:\\ﾂｰﾙ\\起動ﾌｧｲﾙ"
+                                     << "ｧｲﾙ";
 }
 
 void tst_rules::lastThree()
@@ -221,14 +229,14 @@ void tst_rules::linuxPrograms_data()
                                    << StartWay::DesktopEntry;
     QTest::newRow("invalid desktop entry") << "/tmp/link.desktop" << Other << SlotLook::StockFile << StartWay::Refused;
     // Like a deleted EXE file: the start is tried and fails with the second message.
-    QTest::newRow("removed desktop entry") << "/tmp/gone.desktop" << Missing << SlotLook::StockFile
-                                           << StartWay::DesktopEntry;
-    QTest::newRow("executable named .desktop") << "/opt/x.desktop" << Native << SlotLook::ProgramIcon
-                                               << StartWay::Direct;
-    QTest::newRow("entry without the .desktop name") << "/tmp/entry" << Entry << SlotLook::StockFile
-                                                      << StartWay::Refused;
-    QTest::newRow("Desktop in another letter case") << "/tmp/a.Desktop" << Entry << SlotLook::StockFile
-                                                     << StartWay::Refused;
+    QTest::newRow("removed desktop entry")
+        << "/tmp/gone.desktop" << Missing << SlotLook::StockFile << StartWay::DesktopEntry;
+    QTest::newRow("executable named .desktop")
+        << "/opt/x.desktop" << Native << SlotLook::ProgramIcon << StartWay::Direct;
+    QTest::newRow("entry without the .desktop name")
+        << "/tmp/entry" << Entry << SlotLook::StockFile << StartWay::Refused;
+    QTest::newRow("Desktop in another letter case")
+        << "/tmp/a.Desktop" << Entry << SlotLook::StockFile << StartWay::Refused;
     // The endings keep their own cases whatever the file is.
     QTest::newRow("ELF named exe") << "/opt/tool.exe" << Native << SlotLook::FileIcon << StartWay::Direct;
     QTest::newRow("ELF named bat") << "/opt/tool.bat" << Native << SlotLook::StockExecutable << StartWay::Direct;
@@ -315,15 +323,23 @@ void tst_rules::slotButtonName_data()
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << 1 << "" << "アイコン1 未登録";
-    QTest::newRow("Windows path") << 7 << "C:\\TOOLS\\EDIT.EXE" << "アイコン7 EDIT.EXE";
-    QTest::newRow("POSIX path") << 35 << "/usr/bin/run me.exe" << "アイコン35 run me.exe";
-    QTest::newRow("no folder") << 2 << "XEXE" << "アイコン2 XEXE";
-    QTest::newRow("both separators") << 3 << "/mnt/c\\x/y\\z.bat" << "アイコン3 z.bat";
-    QTest::newRow("ends in a separator") << 4 << "C:\\TOOLS\\" << "アイコン4 C:\\TOOLS\\";
+    QTest::newRow("empty") << 1 << ""
+                           << "アイコン1 未登録";
+    QTest::newRow("Windows path") << 7 << "C:\\TOOLS\\EDIT.EXE"
+                                  << "アイコン7 EDIT.EXE";
+    QTest::newRow("POSIX path") << 35 << "/usr/bin/run me.exe"
+                                << "アイコン35 run me.exe";
+    QTest::newRow("no folder") << 2 << "XEXE"
+                               << "アイコン2 XEXE";
+    QTest::newRow("both separators") << 3 << "/mnt/c\\x/y\\z.bat"
+                                     << "アイコン3 z.bat";
+    QTest::newRow("ends in a separator") << 4 << "C:\\TOOLS\\"
+                                         << "アイコン4 C:\\TOOLS\\";
     // A tab or a line break in a name is said as its control picture, never breaks the name.
-    QTest::newRow("control characters") << 5 << "/tmp/a\tb\nc" << "アイコン5 a\u2409b\u240ac";
-    QTest::newRow("largest slot") << 32767 << "/a/ﾃｽﾄ.exe" << "アイコン32767 ﾃｽﾄ.exe";
+    QTest::newRow("control characters") << 5 << "/tmp/a\tb\nc"
+                                        << "アイコン5 a\u2409b\u240ac";
+    QTest::newRow("largest slot") << 32767 << "/a/ﾃｽﾄ.exe"
+                                  << "アイコン32767 ﾃｽﾄ.exe";
 }
 
 void tst_rules::slotButtonName()
@@ -551,8 +567,8 @@ void tst_rules::trayX_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<double>("twipsPerPixel");
     QTest::addColumn<float>("x");
-    for (const int code : {traycode::kMouseMove, traycode::kLeftDown, traycode::kLeftDoubleClick,
-                           traycode::kRightDown, traycode::kMiddleDown}) {
+    for (const int code : {traycode::kMouseMove, traycode::kLeftDown, traycode::kLeftDoubleClick, traycode::kRightDown,
+                           traycode::kMiddleDown}) {
         QTest::addRow("%d at 15", code) << code << 15.0 << float(code * 15);
         QTest::addRow("%d at 12", code) << code << 12.0 << float(code * 12);
         // code * 13.09 would decode to another code (513 to 516).

@@ -103,8 +103,8 @@ public:
     WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
 
 private:
-    __user_cap_header_struct m_header {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] {};
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
     bool m_changed = false;
 };
 
@@ -129,7 +129,7 @@ public:
     bool active() const { return m_active; }
 
 private:
-    rlimit m_saved {};
+    rlimit m_saved{};
     void (*m_oldHandler)(int) = nullptr;
     bool m_active = false;
 };
@@ -222,32 +222,33 @@ void tst_settingsstore::caseFolding_data()
     QTest::addColumn<QStringList>("read");
     QTest::addColumn<bool>("same");
     const QString s = kSection;
-    QTest::newRow("app saved mixed, read upper") << QStringList {"Kestavor40", s, "X"} << QStringList {"KESTAVOR40", s, "X"}
-                                                 << true;
-    QTest::newRow("app saved upper, read mixed") << QStringList {"KESTAVOR40", s, "X"} << QStringList {"Kestavor40", s, "X"}
-                                                 << true;
-    QTest::newRow("app in lower case") << QStringList {"Kestavor40", s, "X"} << QStringList {"kestavor40", s, "X"} << true;
-    QTest::newRow("section ASCII case") << QStringList {"Kestavor40", "Section", "X"}
-                                        << QStringList {"Kestavor40", "SECTION", "X"} << true;
-    QTest::newRow("key ASCII case") << QStringList {"Kestavor40", s, "Icon7"} << QStringList {"Kestavor40", s, "ICON7"}
+    QTest::newRow("app saved mixed, read upper")
+        << QStringList{"Kestavor40", s, "X"} << QStringList{"KESTAVOR40", s, "X"} << true;
+    QTest::newRow("app saved upper, read mixed")
+        << QStringList{"KESTAVOR40", s, "X"} << QStringList{"Kestavor40", s, "X"} << true;
+    QTest::newRow("app in lower case") << QStringList{"Kestavor40", s, "X"} << QStringList{"kestavor40", s, "X"}
+                                       << true;
+    QTest::newRow("section ASCII case") << QStringList{"Kestavor40", "Section", "X"}
+                                        << QStringList{"Kestavor40", "SECTION", "X"} << true;
+    QTest::newRow("key ASCII case") << QStringList{"Kestavor40", s, "Icon7"} << QStringList{"Kestavor40", s, "ICON7"}
                                     << true;
-    QTest::newRow("all three at once") << QStringList {"kestavor40", "settings", "icon7"}
-                                       << QStringList {"KESTAVOR40", "SETTINGS", "ICON7"} << true;
-    QTest::newRow("half-width katakana key exact") << QStringList {"Kestavor40", s, "ｽｲｯﾁ数"}
-                                                   << QStringList {"KESTAVOR40", s, "ｽｲｯﾁ数"} << true;
+    QTest::newRow("all three at once") << QStringList{"kestavor40", "settings", "icon7"}
+                                       << QStringList{"KESTAVOR40", "SETTINGS", "ICON7"} << true;
+    QTest::newRow("half-width katakana key exact")
+        << QStringList{"Kestavor40", s, "ｽｲｯﾁ数"} << QStringList{"KESTAVOR40", s, "ｽｲｯﾁ数"} << true;
     QTest::newRow("half-width is not full-width katakana")
-        << QStringList {"Kestavor40", s, "ｽｲｯﾁ数"} << QStringList {"Kestavor40", s, "スイッチ数"} << false;
-    QTest::newRow("full-width letter is not ASCII") << QStringList {"Kestavor40", s, "Ｘ"}
-                                                    << QStringList {"Kestavor40", s, "X"} << false;
-    QTest::newRow("full-width letters not folded") << QStringList {"Kestavor40", s, "Ｘ"}
-                                                   << QStringList {"Kestavor40", s, "ｘ"} << false;
-    QTest::newRow("accented letters not folded") << QStringList {"Kestavor40", s, "Ä"}
-                                                 << QStringList {"Kestavor40", s, "ä"} << false;
-    QTest::newRow("sharp s not folded") << QStringList {"Kestavor40", s, "straße"}
-                                        << QStringList {"Kestavor40", s, "STRASSE"} << false;
-    QTest::newRow("other section") << QStringList {"Kestavor40", s, "X"}
-                                   << QStringList {"Kestavor40", s + QStringLiteral("2"), "X"} << false;
-    QTest::newRow("other app") << QStringList {"Kestavor40", s, "X"} << QStringList {"Kestavor41", s, "X"} << false;
+        << QStringList{"Kestavor40", s, "ｽｲｯﾁ数"} << QStringList{"Kestavor40", s, "スイッチ数"} << false;
+    QTest::newRow("full-width letter is not ASCII")
+        << QStringList{"Kestavor40", s, "Ｘ"} << QStringList{"Kestavor40", s, "X"} << false;
+    QTest::newRow("full-width letters not folded")
+        << QStringList{"Kestavor40", s, "Ｘ"} << QStringList{"Kestavor40", s, "ｘ"} << false;
+    QTest::newRow("accented letters not folded")
+        << QStringList{"Kestavor40", s, "Ä"} << QStringList{"Kestavor40", s, "ä"} << false;
+    QTest::newRow("sharp s not folded") << QStringList{"Kestavor40", s, "straße"}
+                                        << QStringList{"Kestavor40", s, "STRASSE"} << false;
+    QTest::newRow("other section") << QStringList{"Kestavor40", s, "X"}
+                                   << QStringList{"Kestavor40", s + QStringLiteral("2"), "X"} << false;
+    QTest::newRow("other app") << QStringList{"Kestavor40", s, "X"} << QStringList{"Kestavor41", s, "X"} << false;
 }
 
 void tst_settingsstore::caseFolding()
@@ -278,14 +279,22 @@ void tst_settingsstore::valuesComeBackExact_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("Japanese path") << "1" << "C:\\ﾂｰﾙ\\起動.EXE";
-    QTest::newRow("half-width katakana key and value") << "ｽｲｯﾁ数" << "ｽｲｯﾁ";
-    QTest::newRow("always-on-top key") << "常に手前" << "Y";
-    QTest::newRow("blanks kept") << "2" << "  C:\\Program Files\\a.exe  ";
-    QTest::newRow("line break kept") << "3" << "a\nb";
-    QTest::newRow("outside the basic plane") << "4" << "C:\\😀.exe";
-    QTest::newRow("empty value") << "5" << "";
-    QTest::newRow("quote and semicolon") << "6" << "x'); DROP TABLE settings; --";
+    QTest::newRow("Japanese path") << "1"
+                                   << "C:\\ﾂｰﾙ\\起動.EXE";
+    QTest::newRow("half-width katakana key and value") << "ｽｲｯﾁ数"
+                                                       << "ｽｲｯﾁ";
+    QTest::newRow("always-on-top key") << "常に手前"
+                                       << "Y";
+    QTest::newRow("blanks kept") << "2"
+                                 << "  C:\\Program Files\\a.exe  ";
+    QTest::newRow("line break kept") << "3"
+                                     << "a\nb";
+    QTest::newRow("outside the basic plane") << "4"
+                                             << "C:\\😀.exe";
+    QTest::newRow("empty value") << "5"
+                                 << "";
+    QTest::newRow("quote and semicolon") << "6"
+                                         << "x'); DROP TABLE settings; --";
     // 1365 characters of three bytes each: the longest a path can be.
     QTest::newRow("long value") << "7" << QString(SettingsStore::kLongestValueBytes / 3, u'ｱ');
     QTest::newRow("NUL inside") << "8" << QString::fromUtf16(u"a\0b", 3);
@@ -372,7 +381,8 @@ void tst_settingsstore::schemaAsCreated()
     QVERIFY(QFileInfo(nested).isFile());
     RawDb raw(nested);
     QVERIFY(raw.ok());
-    const std::optional<QByteArray> sql = raw.one("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
+    const std::optional<QByteArray> sql = raw.one(
+        "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'settings'");
     QVERIFY(sql);
     QCOMPARE(QString::fromUtf8(*sql).simplified(), kSchemaText);
     QCOMPARE(raw.one("SELECT count(*) FROM sqlite_master"), QByteArray("1"));
@@ -460,21 +470,30 @@ void tst_settingsstore::unusableStore_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told"); // how the message begins
-    QTest::newRow("text file") << "text" << "設定ファイルの内容が異常です";
-    QTest::newRow("random bytes") << "random" << "設定ファイルの内容が異常です";
-    QTest::newRow("database header, then garbage") << "header" << "設定ファイルの内容が異常です";
-    QTest::newRow("shorter than a header") << "short" << "設定ファイルの内容が異常です";
-    QTest::newRow("another program's database") << "foreign" << "設定ファイルの内容が異常です";
+    QTest::newRow("text file") << "text"
+                               << "設定ファイルの内容が異常です";
+    QTest::newRow("random bytes") << "random"
+                                  << "設定ファイルの内容が異常です";
+    QTest::newRow("database header, then garbage") << "header"
+                                                   << "設定ファイルの内容が異常です";
+    QTest::newRow("shorter than a header") << "short"
+                                           << "設定ファイルの内容が異常です";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "設定ファイルの内容が異常です";
     QTest::newRow("another program's settings table") << "foreign-columns"
                                                       << "設定ファイルの内容が異常です";
     QTest::newRow("our columns without our key") << "foreign-nokey"
                                                  << "設定ファイルの内容が異常です";
     QTest::newRow("names compared with letter case") << "foreign-case"
                                                      << "設定ファイルの内容が異常です";
-    QTest::newRow("folder in its place") << "folder" << "設定ファイルが開けません";
-    QTest::newRow("file where the folder should be") << "parentfile" << "設定ファイルが開けません";
-    QTest::newRow("read-only file") << "readonly" << "設定ファイルに書き込めません";
-    QTest::newRow("read-only folder, no file yet") << "readonlydir" << "設定ファイルが開けません";
+    QTest::newRow("folder in its place") << "folder"
+                                         << "設定ファイルが開けません";
+    QTest::newRow("file where the folder should be") << "parentfile"
+                                                     << "設定ファイルが開けません";
+    QTest::newRow("read-only file") << "readonly"
+                                    << "設定ファイルに書き込めません";
+    QTest::newRow("read-only folder, no file yet") << "readonlydir"
+                                                   << "設定ファイルが開けません";
 }
 
 void tst_settingsstore::unusableStore()
@@ -610,8 +629,9 @@ void tst_settingsstore::messageShowsThePathAsText()
     QVERIFY(!store.isOpen());
     QCOMPARE(store.path(), path);
     QCOMPARE(platform.messages,
-             QStringList(QStringLiteral("設定ファイルが開けません。設定は読み込まれず、変更も保存されません。確認して下さい<")
-                         + m_dir->filePath(shown + QStringLiteral("/settings.sqlite3")) + QLatin1Char('>')));
+             QStringList(
+                 QStringLiteral("設定ファイルが開けません。設定は読み込まれず、変更も保存されません。確認して下さい<")
+                 + m_dir->filePath(shown + QStringLiteral("/settings.sqlite3")) + QLatin1Char('>')));
 }
 
 void tst_settingsstore::failedWritesAreReported()
@@ -628,7 +648,8 @@ void tst_settingsstore::failedWritesAreReported()
     }
     QVERIFY(!store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
     QCOMPARE(platform.messages.size(), 1);
-    QVERIFY2(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")), qPrintable(platform.messages[0]));
+    QVERIFY2(platform.messages[0].startsWith(QStringLiteral("設定を保存できませんでした")),
+             qPrintable(platform.messages[0]));
     QVERIFY(platform.messages[0].contains(m_path));
     QVERIFY(store.FetchSetting(kAppName, kSection, kKeyY).isEmpty());
 

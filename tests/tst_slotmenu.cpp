@@ -215,8 +215,8 @@ private slots:
             << reg << none << none << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
         QTest::newRow("register over an icon source shows the new file's own icon")
             << reg << kSeven << kSource << kNewExe << kNewExe << none << kNewExe << kProgramFilter << none;
-        QTest::newRow("register a .bat")
-            << reg << kSeven << kSource << kBat << kBat << none << image3 << kProgramFilter << none;
+        QTest::newRow("register a .bat") << reg << kSeven << kSource << kBat << kBat << none << image3 << kProgramFilter
+                                         << none;
         QTest::newRow("register cancelled on empty")
             << reg << none << none << kCancel << none << none << grey << kProgramFilter << none;
         QTest::newRow("register cancelled keeps slot, icon source and pictures")
@@ -224,8 +224,8 @@ private slots:
 
         QTest::newRow("change icon on empty")
             << change << none << none << none << none << none << grey << none << noIcon;
-        QTest::newRow("change icon")
-            << change << kSeven << none << kOther << kSeven << kOther << kOther << kIconFilter << none;
+        QTest::newRow("change icon") << change << kSeven << none << kOther << kSeven << kOther << kOther << kIconFilter
+                                     << none;
         QTest::newRow("change icon over an icon source")
             << change << kSeven << kSource << kOther << kSeven << kOther << kOther << kIconFilter << none;
         QTest::newRow("change icon cancelled without icon source")
@@ -239,15 +239,12 @@ private slots:
             << back << kRemovedElsewhere << none << none << none << none << grey << none << none;
         QTest::newRow("restore icon without icon source")
             << back << kSeven << none << none << kSeven << none << kSeven << none << none;
-        QTest::newRow("restore icon")
-            << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
+        QTest::newRow("restore icon") << back << kSeven << kSource << none << kSeven << none << kSeven << none << none;
 
-        QTest::newRow("clear empty")
-            << erase << kRemovedElsewhere << none << none << none << none << grey << none << none;
-        QTest::newRow("clear")
-            << erase << kSeven << kSource << none << none << none << grey << none << none;
-        QTest::newRow("clear a .bat")
-            << erase << kBat << none << none << none << none << grey << none << none;
+        QTest::newRow("clear empty") << erase << kRemovedElsewhere << none << none << none << none << grey << none
+                                     << none;
+        QTest::newRow("clear") << erase << kSeven << kSource << none << none << none << grey << none << none;
+        QTest::newRow("clear a .bat") << erase << kBat << none << none << none << none << grey << none << none;
     }
 
     void command()
@@ -376,8 +373,8 @@ private slots:
         QTest::newRow("tab") << QStringLiteral("/apps/a\tb.exe") << QStringLiteral("</apps/a\u2409b.exe>");
         QTest::newRow("newline") << QStringLiteral("/apps/a\nb.exe") << QStringLiteral("</apps/a\u240Ab.exe>");
         QTest::newRow("delete") << QStringLiteral("/apps/a\u007Fb.exe") << QStringLiteral("</apps/a\u2421b.exe>");
-        QTest::newRow("right-to-left override") << QStringLiteral("/apps/a\u202Eexe.txt")
-                                                << QStringLiteral("</apps/a\uFFFDexe.txt>");
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("/apps/a\u202Eexe.txt") << QStringLiteral("</apps/a\uFFFDexe.txt>");
         QTest::newRow("japanese") << QStringLiteral("C:/ﾂｰﾙ/編集.exe") << QStringLiteral("<C:/ﾂｰﾙ/編集.exe>");
         QTest::newRow("NUL") << QString::fromUtf16(u"/a/evil.sh\0.exe", 15) << QStringLiteral("</a/evil.sh\u2400.exe>");
     }

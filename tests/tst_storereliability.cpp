@@ -148,7 +148,8 @@ void tst_storereliability::killedWriterLosesNothing()
         QCOMPARE(last, int(saved.size()) - 1);
 
         const Contents c = readContents(path);
-        QVERIFY2(c.integrity == QStringLiteral("ok"), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(c.integrity)));
+        QVERIFY2(c.integrity == QStringLiteral("ok"),
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(c.integrity)));
         for (int i : saved) {
             const QString key = prefix + QString::number(i);
             QVERIFY2(c.values.value(key) == QStringLiteral("v") + QString::number(i),
@@ -156,7 +157,8 @@ void tst_storereliability::killedWriterLosesNothing()
         }
         // The kill may land after a save but before the writer said so: at most one more.
         const int counter = c.values.value(prefix + QStringLiteral("counter")).toInt();
-        QVERIFY2(counter == last || counter == last + 1, qPrintable(QStringLiteral("counter %1, last %2").arg(counter).arg(last)));
+        QVERIFY2(counter == last || counter == last + 1,
+                 qPrintable(QStringLiteral("counter %1, last %2").arg(counter).arg(last)));
         QVERIFY(!c.values.contains(prefix + QString::number(last + 2)));
 
         // And the bar starts on it as on any good store.

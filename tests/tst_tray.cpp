@@ -245,13 +245,15 @@ void tst_tray::menuPopItems()
 
     QCOMPARE(control<QMenu>(form, "menu_POP")->title(), kPopTitle);
     const QList<QAction*> items = control<QMenu>(form, "menu_POP")->actions();
-    QCOMPARE(items, (QList<QAction*>{control<QAction>(form, "menu_reload"), control<QAction>(form, "menu_Ver"),
-                                     control<QAction>(form, "menu_help"), control<QAction>(form, "menu_ENDT")}));
+    QCOMPARE(items,
+             (QList<QAction*>{control<QAction>(form, "menu_reload"), control<QAction>(form, "menu_Ver"),
+                              control<QAction>(form, "menu_help"), control<QAction>(form, "menu_ENDT")}));
     QStringList captions;
     for (const QAction* item : items)
         captions << item->text();
-    QCOMPARE(captions, (QStringList{QStringLiteral("元に戻す(&R)"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"),
-                                    QStringLiteral("ヘルプ(&H)"), QStringLiteral("終了(&X)")}));
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("元に戻す(&R)"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)"),
+                          QStringLiteral("ヘルプ(&H)"), QStringLiteral("終了(&X)")}));
 }
 
 void tst_tray::menuReload_data()
@@ -335,8 +337,9 @@ void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
     QVERIFY(!bar.platform.trayShown);
     QCOMPARE(bar.platform.endProgramCalls, 1);
     // QueryUnload would remove the icon a second time: the window was never closed.
-    QCOMPARE(bar.platform.calls, (QStringList{QStringLiteral("popupMenu ") + kPopTitle,
-                                              QStringLiteral("trayRemove"), QStringLiteral("endProgram")}));
+    QCOMPARE(bar.platform.calls,
+             (QStringList{QStringLiteral("popupMenu ") + kPopTitle, QStringLiteral("trayRemove"),
+                          QStringLiteral("endProgram")}));
     QCOMPARE(form.isVisible(), !hidden);
 }
 
