@@ -39,11 +39,17 @@ std::unique_ptr<FileSource> FileSource::open(const char* path, Failure* why) noe
     failure = Failure::CannotOpen;
     if (!path)
         return nullptr;
-    // O_NONBLOCK so that opening a named pipe cannot wait for a writer; it is refused below.
+    // Only a regular file is opened: opening a named pipe, even without waiting,
+    // would release a writer that waits in open(). O_NONBLOCK keeps a file
+    // swapped in after the stat from waiting; the fstat below refuses it.
+    struct stat st { };
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        failure = Failure::NotAFile;
+        return nullptr;
+    }
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
-    struct stat st { };
     const bool known = ::fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode) || st.st_size < 0) {
         if (known && !S_ISREG(st.st_mode))

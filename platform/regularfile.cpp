@@ -11,10 +11,17 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
 {
     if (path.isEmpty() || maxBytes < 0)
         return std::nullopt;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const QByteArray native = QFile::encodeName(path);
+    // Only a regular file is opened at all: opening a named pipe, even without
+    // waiting, would release a writer that waits in open(). The check after
+    // the open covers a file swapped in between, and O_NONBLOCK keeps that
+    // case from waiting.
+    struct stat st { };
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
-    struct stat st { };
     std::optional<QByteArray> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         QByteArray buffer(qsizetype(std::min<qint64>(maxBytes, std::max<qint64>(st.st_size, 0) + 1)), '\0');
