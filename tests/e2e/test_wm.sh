@@ -61,6 +61,14 @@ wait_frame_place() { # WINDOW "X Y"
   fail "the frame is at $(frame_place "$1"), not $2"
 }
 
+wait_frame_geometry() { # WINDOW "X Y W H"
+  for _ in $(seq 100); do
+    [ "$(win_geometry "$(frame_of "$1")")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the frame is at $(win_geometry "$(frame_of "$1")"), not $2"
+}
+
 # Another program's window, xclock, at X Y of size W x H, raised by a click at
 # PX PY (it takes no focus). Sets CLOCK_PID and CLOCK_WIN.
 start_clock() { # X Y W H PX PY
@@ -93,6 +101,8 @@ hints=$(xprop -id "$BAR_WIN" WM_NORMAL_HINTS)
 grep -q 'minimum size: 206 by 55' <<<"$hints" && grep -q 'maximum size: 206 by 55' <<<"$hints" ||
   fail "the bar's size is not fixed: $hints"
 pass "the bar: no taskbar entry, fixed size, kept on top, its frame where X/Y say"
+# The whole frame, to know when one that openbox minimised along is back.
+bar_frame=$(win_geometry "$(frame_of "$BAR_WIN")")
 
 # Another program's window over the bar, raised: the bar stays above it.
 start_clock 150 60 300 200 420 200
@@ -156,6 +166,7 @@ kill "$SPY_PID" 2>/dev/null || true
 grep -q UnmapNotify "$E2E_TMP/ver-events" || fail "openbox did not minimise the version dialog"
 wait_wm_state "$VER" Normal
 wait_wm_state "$BAR_WIN" Normal
+wait_frame_geometry "$BAR_WIN" "$bar_frame"
 wait_active "$VER" "the version dialog"
 pass "a minimised version dialog comes back at once"
 wm_close "$VER"
@@ -169,7 +180,12 @@ tray_menu h
 wait_wm_state "$HELP" Normal
 wait_active "$HELP" "the help window"
 [ "$(wait_titled 'Kestavor V4.0のヘルプ')" = "$HELP" ] || fail "a second help window opened"
-pass "choosing help again restores the minimised help window"
+wait_wm_state "$BAR_WIN" Normal
+# openbox gives the state at once but slides the frame back from the taskbar
+# afterwards, the bar shrunk to its title meanwhile (slower the more loaded the
+# machine): a click on the bar before the frame is whole misses it.
+wait_frame_geometry "$BAR_WIN" "$bar_frame"
+pass "choosing help again restores the minimised help window, and the bar with it"
 wm_close "$HELP"
 wait_gone "$HELP" "the help window"
 
