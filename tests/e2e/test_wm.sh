@@ -20,12 +20,17 @@ tray_menu() {
   xdotool key "$@"
 }
 
+# Gone means let go by openbox too: the client unmaps itself at once, but its
+# frame stays on the screen, over the bar, until openbox has handled that, and
+# a click sent before then lands on the empty frame. openbox takes the frame
+# down before it drops the client from its stacking list.
 wait_gone() { # WINDOW WHAT
-  for _ in $(seq 50); do
-    [ "$(map_state "$1" 2>/dev/null)" = IsViewable ] || return 0
+  local id; id=$(printf '%d' "$1")
+  for _ in $(seq 100); do
+    [ "$(map_state "$1" 2>/dev/null)" != IsViewable ] && ! grep -qx "$id" <<<"$(stacking)" && return 0
     sleep 0.1
   done
-  fail "$2 did not close"
+  fail "$2 did not close: $(map_state "$1" 2>/dev/null), stacking $(stacking | tr '\n' ' ')"
 }
 
 wait_active() { # WINDOW WHAT
@@ -54,6 +59,14 @@ wait_frame_place() { # WINDOW "X Y"
     sleep 0.1
   done
   fail "the frame is at $(frame_place "$1"), not $2"
+}
+
+wait_frame_geometry() { # WINDOW "X Y W H"
+  for _ in $(seq 100); do
+    [ "$(win_geometry "$(frame_of "$1")")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the frame is at $(win_geometry "$(frame_of "$1")"), not $2"
 }
 
 # Another program's window, xclock, at X Y of size W x H, raised by a click at
@@ -88,6 +101,8 @@ hints=$(xprop -id "$BAR_WIN" WM_NORMAL_HINTS)
 grep -q 'minimum size: 206 by 55' <<<"$hints" && grep -q 'maximum size: 206 by 55' <<<"$hints" ||
   fail "the bar's size is not fixed: $hints"
 pass "the bar: no taskbar entry, fixed size, kept on top, its frame where X/Y say"
+# The whole frame, to know when one that openbox minimised along is back.
+bar_frame=$(win_geometry "$(frame_of "$BAR_WIN")")
 
 # Another program's window over the bar, raised: the bar stays above it.
 start_clock 150 60 300 200 420 200
@@ -132,17 +147,26 @@ has_net_wm_state "$VER" MODAL || fail "the version dialog is not modal"
 pass "the version dialog stacks above the bar kept on top"
 
 # --- A modal dialog minimised by the window manager comes straight back.
-# The state changes are recorded as they come, so the short minimised moment is not missed.
-xprop -spy -id "$VER" WM_STATE > "$E2E_TMP/ver-states" 2>/dev/null &
+# The minimised moment is short: a spy that reads WM_STATE when told of a change
+# may read it once the dialog is back already. The unmap openbox makes to
+# minimise it is an event, recorded as it comes, so it cannot be missed.
+xev -id "$VER" -event structure -event property > "$E2E_TMP/ver-events" 2>/dev/null &
 SPY_PID=$!
-# It prints the state it finds first, once it listens.
-for _ in $(seq 50); do grep -q Normal "$E2E_TMP/ver-states" && break; sleep 0.1; done
+# xev prints nothing until an event comes: a property of the test's own, set
+# until xev reports it, shows that it listens.
+for _ in $(seq 50); do
+  xprop -id "$VER" -f _E2E_LISTENING 8s -set _E2E_LISTENING 1
+  grep -q _E2E_LISTENING "$E2E_TMP/ver-events" && break
+  sleep 0.1
+done
+grep -q _E2E_LISTENING "$E2E_TMP/ver-events" || fail "xev does not report the version dialog's events"
 xdotool windowminimize "$VER"
-for _ in $(seq 50); do grep -q Iconic "$E2E_TMP/ver-states" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -q UnmapNotify "$E2E_TMP/ver-events" && break; sleep 0.1; done
 kill "$SPY_PID" 2>/dev/null || true
-grep -q Iconic "$E2E_TMP/ver-states" || fail "openbox did not minimise the version dialog"
+grep -q UnmapNotify "$E2E_TMP/ver-events" || fail "openbox did not minimise the version dialog"
 wait_wm_state "$VER" Normal
 wait_wm_state "$BAR_WIN" Normal
+wait_frame_geometry "$BAR_WIN" "$bar_frame"
 wait_active "$VER" "the version dialog"
 pass "a minimised version dialog comes back at once"
 wm_close "$VER"
@@ -156,7 +180,12 @@ tray_menu h
 wait_wm_state "$HELP" Normal
 wait_active "$HELP" "the help window"
 [ "$(wait_titled 'Kestavor V4.0のヘルプ')" = "$HELP" ] || fail "a second help window opened"
-pass "choosing help again restores the minimised help window"
+wait_wm_state "$BAR_WIN" Normal
+# openbox gives the state at once but slides the frame back from the taskbar
+# afterwards, the bar shrunk to its title meanwhile (slower the more loaded the
+# machine): a click on the bar before the frame is whole misses it.
+wait_frame_geometry "$BAR_WIN" "$bar_frame"
+pass "choosing help again restores the minimised help window, and the bar with it"
 wm_close "$HELP"
 wait_gone "$HELP" "the help window"
 
