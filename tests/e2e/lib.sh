@@ -136,3 +136,19 @@ pixel() {
   xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- |
     sed -nE 's/^[0-9]+,[0-9]+: *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1,\2,\3/p' | head -1
 }
+
+# A program that notes each start as one line: its argument count and its
+# working folder, appended to MARKER.
+make_program() { # PATH MARKER
+  printf '#!/bin/sh\nprintf "%%s %%s\\n" "$#" "$PWD" >> '"'%s'"'\n' "$2" > "$1"
+  chmod +x "$1"
+}
+
+# Waits for the marker file a started program leaves.
+wait_marker() { # FILE
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the program did not start ($1 missing)"
+}

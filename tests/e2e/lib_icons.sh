@@ -60,3 +60,12 @@ expect_looks() {
   done
   expect_no_message_box "$why"
 }
+
+# How many pixels of position k's 32 x 32 icon area differ from a PNG.
+icon_differs() { # K PICTURE
+  local x y shot=$E2E_TMP/shot.png part=$E2E_TMP/part.png
+  screenshot "$shot"
+  read -r x y < <(icon_origin "$1")
+  convert "$shot" -crop "32x32+$x+$y" +repage "$part"
+  compare -metric AE "$part" "$2" null: 2>&1 || true
+}

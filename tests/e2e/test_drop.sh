@@ -67,14 +67,6 @@ drag_to_position() { # K
   fail "the drag did not end"
 }
 
-icon_differs() { # K PICTURE
-  local x y shot=$E2E_TMP/shot.png part=$E2E_TMP/part.png
-  screenshot "$shot"
-  read -r x y < <(icon_origin "$1")
-  convert "$shot" -crop "32x32+$x+$y" +repage "$part"
-  compare -metric AE "$part" "$2" null: 2>&1 || true
-}
-
 # Slot 4 holds a document with an icon source; slot 3 a document too.
 store_set 3="$E2E_TMP/apps/one.txt" 4="$E2E_TMP/apps/two.txt" Icon4=/nonexistent/old.ico
 start_bar

@@ -10,10 +10,6 @@ hold_display
 PROGS=$E2E_TMP/progs
 MARKS=$E2E_TMP/marks
 mkdir -p "$PROGS" "$MARKS"
-make_program() { # PATH MARKER
-  printf '#!/bin/sh\necho started >> '"'%s'"'\n' "$2" > "$1"
-  chmod +x "$1"
-}
 wait_lines() { # FILE N: waits until FILE has N lines
   for _ in $(seq 100); do
     [ -e "$1" ] && [ "$(wc -l < "$1")" -ge "$2" ] && return 0

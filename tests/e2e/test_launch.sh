@@ -7,20 +7,6 @@ PROGS=$E2E_TMP/progs
 MARKS=$E2E_TMP/marks
 mkdir -p "$PROGS" "$MARKS"
 
-# A program that notes how it was started: its argument count and its working folder.
-make_program() { # PATH MARKER
-  printf '#!/bin/sh\nprintf "%%s %%s\\n" "$#" "$PWD" >> '"'%s'"'\n' "$2" > "$1"
-  chmod +x "$1"
-}
-
-wait_marker() { # FILE
-  for _ in $(seq 50); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the program did not start ($1 missing)"
-}
-
 # The centre of display position k, in the bar's client coordinates: the
 # button pictures are 570 twips apart, the first at 255, 45 twips inside the window.
 press_slot() { # K

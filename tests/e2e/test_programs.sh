@@ -26,11 +26,6 @@ convert -size 32x32 xc:'rgb(90,200,90)' -fill 'rgb(120,0,120)' -draw 'rectangle 
   -alpha off -strip -define png:color-type=2 "$HICOLOR/32x32/apps/kestavor-e2e-tool.png"
 export XDG_DATA_DIRS=$DATA:/usr/share
 
-# Programs that note how they were started: their argument count and working folder.
-make_program() { # PATH MARKER
-  printf '#!/bin/sh\nprintf "%%s %%s\\n" "$#" "$PWD" >> '"'%s'"'\n' "$2" > "$1"
-  chmod +x "$1"
-}
 make_program "$PROGS/entry prog" "$MARKS/entry"
 make_program "$PROGS/kestavor-e2e-tool" "$MARKS/tool"
 mkdir -p "$PROGS/work"
@@ -44,14 +39,6 @@ Icon=kestavor-e2e-app
 EOT
 printf 'just a document\n' > "$PROGS/notes.txt"
 
-wait_marker() { # FILE
-  for _ in $(seq 100); do
-    [ -s "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the program did not start ($1 missing)"
-}
-
 press_slot() { # K
   local px py
   read -r px py < <(position_point "$1")
@@ -61,15 +48,6 @@ press_slot() { # K
 XEYES=
 # xeyes sets no _NET_WM_PID; it is ended through its window's connection.
 stop_xeyes() { [ -n "$XEYES" ] && xdotool windowkill "$XEYES" 2>/dev/null || true; XEYES=; }
-
-# How many pixels of position k's 32 x 32 icon area differ from a PNG.
-icon_differs() { # K PICTURE
-  local x y shot=$E2E_TMP/shot.png part=$E2E_TMP/part.png
-  screenshot "$shot"
-  read -r x y < <(icon_origin "$1")
-  convert "$shot" -crop "32x32+$x+$y" +repage "$part"
-  compare -metric AE "$part" "$2" null: 2>&1 || true
-}
 
 expect_icon() { # K PICTURE WHY
   local differ
