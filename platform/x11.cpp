@@ -35,10 +35,12 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+// The atom of the name; with onlyIfExists, XCB_ATOM_NONE for a name that no
+// client has made an atom of yet.
+xcb_atom_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -111,12 +113,11 @@ bool selectionOwned(const char* selection)
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    const Reply<xcb_intern_atom_reply_t> name(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(selection)), selection), nullptr));
-    if (!name || name->atom == XCB_ATOM_NONE)
+    const xcb_atom_t name = atom(c, selection, true);
+    if (name == XCB_ATOM_NONE)
         return false; // nobody ever named it, so nobody owns it
     const Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name->atom), nullptr));
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, name), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

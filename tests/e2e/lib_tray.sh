@@ -132,6 +132,19 @@ wait_alert_box() {
   fail "no message box appeared"
 }
 
+# Waits for the one message box, checks that it says TEXT, and closes it with
+# Return (the box has the keyboard focus).
+expect_alert() { # TEXT
+  wait_alert_box
+  local texts
+  texts=$(alert_texts)
+  [ "$texts" = "$1" ] || fail "the message box says '$texts', not '$1'"
+  [ "$(message_boxes | wc -l)" -eq 1 ] || fail "more than one message box"
+  xdotool key Return
+  for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
+  [ -z "$(message_boxes)" ] || fail "the message box did not close"
+}
+
 # The texts of the labels in the bar's open alert boxes, one a line, read from
 # the accessibility tree (needs start_session_bus before start_bar).
 alert_texts() {

@@ -49,15 +49,7 @@ for _ in $(seq 50); do [ "$(wc -l < "$MARKS/run")" -ge 2 ] && break; sleep 0.1; 
 pass "a slot holding run.exe starts it, and the bar goes on"
 
 press_slot 2
-wait_alert_box
-texts=$(alert_texts)
-expected="登録されているファイルの指定が異常です。確認して下さい<$PROGS/deleted.exe>"
-[ "$texts" = "$expected" ] || fail "the message box says '$texts', not '$expected'"
-[ "$(message_boxes | wc -l)" -eq 1 ] || fail "more than one message box"
-# The box has the keyboard focus.
-xdotool key Return
-for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-[ -z "$(message_boxes)" ] || fail "the message box did not close"
+expect_alert "登録されているファイルの指定が異常です。確認して下さい<$PROGS/deleted.exe>"
 bar_goes_on
 [ ! -e "$MARKS/deleted" ] || fail "something ran for the deleted file"
 pass "a slot whose file was deleted shows the second message, and the bar goes on"

@@ -104,13 +104,7 @@ stop_xeyes
 pass "ELF programs start: /bin/true without a message, xeyes with its window"
 
 press_slot 5
-wait_alert_box
-texts=$(alert_texts)
-expected="実行可能ファイルではありません<$PROGS/notes.txt>"
-[ "$texts" = "$expected" ] || fail "the message box says '$texts', not '$expected'"
-xdotool key Return
-for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-[ -z "$(message_boxes)" ] || fail "the message box did not close"
+expect_alert "実行可能ファイルではありません<$PROGS/notes.txt>"
 pass "a document still gives the first message"
 
 # An entry whose program has gone since (the application was removed): GIO
@@ -123,13 +117,7 @@ Exec=$PROGS/removed-program
 EOT
 store_set 5="$PROGS/gone.desktop"
 press_slot 5
-wait_alert_box
-texts=$(alert_texts)
-expected="登録されているファイルの指定が異常です。確認して下さい<$PROGS/gone.desktop>"
-[ "$texts" = "$expected" ] || fail "the message box says '$texts', not '$expected'"
-xdotool key Return
-for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-[ -z "$(message_boxes)" ] || fail "the message box did not close"
+expect_alert "登録されているファイルの指定が異常です。確認して下さい<$PROGS/gone.desktop>"
 pass "a desktop entry whose program is missing gives the second message"
 
 stop_bar
