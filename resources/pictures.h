@@ -8,3 +8,7 @@
 // Names: icon32, icon16, logo, off, down, jump1, jump10, jump20, jump30,
 // image2, image3. A null image for any other name.
 QImage Picture(QStringView name);
+
+// One picture's XPM data as the art is written (one character per pixel,
+// colours #RRGGBB or None); a null image for any other XPM.
+QImage DecodeArt(const char* const* xpm);

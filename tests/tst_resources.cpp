@@ -6,11 +6,28 @@
 
 #include "resources/pictures.h"
 
+#include "resources/down.xpm"
+#include "resources/icon16.xpm"
+#include "resources/icon32.xpm"
+#include "resources/image2.xpm"
+#include "resources/image3.xpm"
+#include "resources/jump1.xpm"
+#include "resources/jump10.xpm"
+#include "resources/jump20.xpm"
+#include "resources/jump30.xpm"
+#include "resources/logo.xpm"
+#include "resources/off.xpm"
+
+#include <vector>
+
 class tst_resources final : public QObject {
     Q_OBJECT
 private slots:
     void picture_data();
     void picture();
+    void artReadAsQtReadsIt();
+    void artOfAnotherFormIsRefused_data();
+    void artOfAnotherFormIsRefused();
 };
 
 void tst_resources::picture_data()
@@ -62,6 +79,44 @@ void tst_resources::picture()
         QCOMPARE(qAlpha(most), 0);
     else
         QCOMPARE(QColor::fromRgba(most), ground);
+}
+
+// The art's own reader gives, pixel for pixel, what Qt's XPM reader gives.
+void tst_resources::artReadAsQtReadsIt()
+{
+    const char* const* art[] = {down_xpm,   icon16_xpm, icon32_xpm, image2_xpm, image3_xpm, jump1_xpm,
+                                jump10_xpm, jump20_xpm, jump30_xpm, logo_xpm,   off_xpm};
+    for (const char* const* xpm : art) {
+        const QImage ours = DecodeArt(xpm).convertToFormat(QImage::Format_ARGB32);
+        const QImage qts = QImage(xpm).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!ours.isNull(), xpm[0]);
+        QCOMPARE(ours, qts);
+    }
+}
+
+void tst_resources::artOfAnotherFormIsRefused_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two characters a pixel") << QStringList{"1 1 1 2", "ab c #000000", "ab"};
+    QTest::newRow("a colour by name") << QStringList{"1 1 1 1", "a c red", "a"};
+    QTest::newRow("a short colour") << QStringList{"1 1 1 1", "a c #00000", "a"};
+    QTest::newRow("not hexadecimal") << QStringList{"1 1 1 1", "a c #00000G", "a"};
+    QTest::newRow("a short row") << QStringList{"2 1 1 1", "a c #000000", "a"};
+    QTest::newRow("a key with no colour") << QStringList{"1 1 1 1", "a c #000000", "b"};
+    QTest::newRow("no size") << QStringList{"1 1", "a c #000000", "a"};
+    QTest::newRow("too large") << QStringList{"100000 1 1 1", "a c #000000", "a"};
+}
+
+void tst_resources::artOfAnotherFormIsRefused()
+{
+    QFETCH(QStringList, lines);
+    std::vector<QByteArray> bytes;
+    for (const QString& line : lines)
+        bytes.push_back(line.toLatin1());
+    std::vector<const char*> xpm;
+    for (const QByteArray& line : bytes)
+        xpm.push_back(line.constData());
+    QVERIFY(DecodeArt(xpm.data()).isNull());
 }
 
 QTEST_MAIN(tst_resources)
