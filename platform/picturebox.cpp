@@ -194,28 +194,41 @@ void PictureBox::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(b, b), m_picture);
     if (!m_drawing.isNull())
         painter.drawImage(QPoint(b, b), m_drawing);
-    // QRect's right() and bottom() are the last pixel column and row.
+    // The edges are filled as one-pixel rectangles: a pen would take them
+    // through Qt's general stroker, several times the work of the picture.
     const QRect r = rect();
+    const auto top = [&](int inset, const QColor& c) {
+        painter.fillRect(r.left() + inset, r.top() + inset, r.width() - 2 * inset, 1, c);
+    };
+    const auto left = [&](int inset, const QColor& c) {
+        painter.fillRect(r.left() + inset, r.top() + inset, 1, r.height() - 2 * inset, c);
+    };
+    const auto bottom = [&](int inset, const QColor& c) {
+        painter.fillRect(r.left() + inset, r.bottom() - inset, r.width() - 2 * inset, 1, c);
+    };
+    const auto right = [&](int inset, const QColor& c) {
+        painter.fillRect(r.right() - inset, r.top() + inset, 1, r.height() - 2 * inset, c);
+    };
     switch (m_border) {
     case Border::None:
         break;
     case Border::Flat:
-        painter.setPen(Qt::black);
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        top(0, Qt::black);
+        left(0, Qt::black);
+        bottom(0, Qt::black);
+        right(0, Qt::black);
         break;
     case Border::Sunken:
-        painter.setPen(QColor(128, 128, 128));
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(Qt::white);
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-        painter.setPen(QColor(64, 64, 64));
-        painter.drawLine(r.topLeft() + QPoint(1, 1), r.topRight() + QPoint(-1, 1));
-        painter.drawLine(r.topLeft() + QPoint(1, 1), r.bottomLeft() + QPoint(1, -1));
-        painter.setPen(QColor(223, 223, 223));
-        painter.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1));
-        painter.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
+        // Dark above and to the left, light below and to the right; the
+        // light edges are drawn last and so own the two far corners.
+        top(0, QColor(128, 128, 128));
+        left(0, QColor(128, 128, 128));
+        bottom(0, Qt::white);
+        right(0, Qt::white);
+        top(1, QColor(64, 64, 64));
+        left(1, QColor(64, 64, 64));
+        bottom(1, QColor(223, 223, 223));
+        right(1, QColor(223, 223, 223));
         break;
     }
     // The focus is drawn only once the keyboard has been used, as buttons do.

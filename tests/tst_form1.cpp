@@ -578,6 +578,19 @@ void tst_form1::looks()
     QVERIFY(backing.pixelColor(0, 0).lightness() < 160);
     QCOMPARE(backing.pixelColor(35, 35), QColor(Qt::white));
     QCOMPARE(backing.pixelColor(10, 10), QColor(192, 192, 192));
+    // At twice the scale every edge is two pixels thick on each side, and the
+    // far edges reach the last pixel of the box.
+    QImage scaled(control<PictureBox>(form, "Picture2")->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    scaled.setDevicePixelRatio(2);
+    scaled.fill(Qt::red);
+    control<PictureBox>(form, "Picture2")->render(&scaled);
+    const int last = scaled.width() - 1;
+    for (int x : {0, 1})
+        QCOMPARE(scaled.pixelColor(x, 20), QColor(128, 128, 128));
+    for (int x : {last - 1, last})
+        QCOMPARE(scaled.pixelColor(x, 20), QColor(Qt::white));
+    for (int y : {last - 1, last})
+        QCOMPARE(scaled.pixelColor(20, y), QColor(Qt::white));
     // Logo strip: blue behind its picture.
     QVERIFY(!control<PictureBox>(form, "Picture11")->picture().isNull());
     QCOMPARE(control<PictureBox>(form, "Picture11")->picture().size(), QSize(11, 32));
