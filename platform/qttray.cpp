@@ -228,6 +228,8 @@ QtPlatform::QtPlatform()
     : m_tray(std::make_unique<Tray>(*this))
     , m_placeWatcher(watchPlaces())
 {
+    // Answered while the store is opened and the bar is built.
+    x11::askEarly();
 }
 
 QtPlatform::~QtPlatform() = default;

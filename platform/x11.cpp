@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -35,20 +36,75 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// The atom of the name; with onlyIfExists, XCB_ATOM_NONE for a name that no
-// client has made an atom of yet.
-xcb_atom_t atom(xcb_connection_t* c, const char* name, bool onlyIfExists = false)
+// The atoms this file uses. Each costs a round trip to the X server when
+// asked for on its own, so all are asked for together as soon as the
+// platform is made (askEarly), and later uses find the answer waiting.
+constexpr const char* kNetWmState = "_NET_WM_STATE";
+constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
+constexpr const char* kSystemTray = "_NET_SYSTEM_TRAY_S0";
+constexpr const char* kWmState = "WM_STATE";
+
+struct AtomCache {
+    struct Entry {
+        const char* name;
+        bool onlyIfExists;
+        bool asked = false;
+        bool known = false;
+        xcb_intern_atom_cookie_t cookie{};
+        xcb_atom_t atom = XCB_ATOM_NONE;
+    };
+    xcb_connection_t* connection = nullptr;
+    // The tray's selection is only looked up: asking would make the atom.
+    Entry entries[4] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}};
+
+    Entry& entry(const char* name)
+    {
+        for (Entry& e : entries)
+            if (std::strcmp(e.name, name) == 0)
+                return e;
+        std::abort(); // only the names above are used
+    }
+    void ask(xcb_connection_t* c, Entry& e)
+    {
+        if (connection != c) { // a new connection: what was known belongs to the old one
+            for (Entry& old : entries)
+                old.asked = old.known = false;
+            connection = c;
+        }
+        if (e.known || e.asked)
+            return;
+        e.cookie = xcb_intern_atom(c, e.onlyIfExists, uint16_t(std::strlen(e.name)), e.name);
+        e.asked = true;
+    }
+};
+
+AtomCache& atomCache()
 {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static AtomCache cache;
+    return cache;
+}
+
+// The atom of one of the names above; for the tray's selection,
+// XCB_ATOM_NONE while no client has made it an atom (asked again next time).
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    AtomCache& cache = atomCache();
+    AtomCache::Entry& e = cache.entry(name);
+    cache.ask(c, e);
+    if (e.known)
+        return e.atom;
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, e.cookie, nullptr));
+    e.asked = false;
+    e.atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    e.known = e.atom != XCB_ATOM_NONE;
+    return e.atom;
 }
 
 // Adds the state to the window or removes it: in the window's _NET_WM_STATE
 // property while the window is not mapped (the window manager reads it when the
 // window is mapped), and by the client message of the EWMH to the root window
-// for a mapped window (which the window manager owns the property of, and
-// ignores for one it does not manage).
+// for a window the window manager manages, mapped or minimised (it owns the
+// property of those).
 void changeWmState(WId id, const char* stateName, bool on)
 {
     const auto window = xcb_window_t(id);
@@ -60,19 +116,35 @@ void changeWmState(WId id, const char* stateName, bool on)
                 qPrintable(QGuiApplication::platformName()));
         return;
     }
-    const xcb_atom_t wmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t wmState = atom(c, kNetWmState);
     const xcb_atom_t state = atom(c, stateName);
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!geometry || !attributes || wmState == XCB_ATOM_NONE || state == XCB_ATOM_NONE) {
-        qCDebug(lcPlatform, "%s not changed: window 0x%x or its atoms cannot be read", stateName, window);
+    const xcb_atom_t icccmState = atom(c, kWmState);
+    if (wmState == XCB_ATOM_NONE || state == XCB_ATOM_NONE || icccmState == XCB_ATOM_NONE) {
+        qCDebug(lcPlatform, "%s not changed: its atoms cannot be read", stateName);
         return;
     }
+    // The questions go out together: one round trip, not four. The property
+    // is only needed while the window is not mapped.
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, window);
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(c, window);
+    const xcb_get_property_cookie_t propertyAsked = xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024);
+    const xcb_get_property_cookie_t managedAsked = xcb_get_property(c, 0, window, icccmState, icccmState, 0, 1);
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr));
+    const Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(c, propertyAsked, nullptr));
+    const Reply<xcb_get_property_reply_t> managed(xcb_get_property_reply(c, managedAsked, nullptr));
+    if (!geometry || !attributes) {
+        qCDebug(lcPlatform, "%s not changed: window 0x%x cannot be read", stateName, window);
+        return;
+    }
+    // The window manager keeps WM_STATE on the windows it manages, minimised
+    // ones included; a window it does not manage (not mapped yet, or
+    // withdrawn) has none, or Withdrawn (0), and needs no request.
+    const bool isManaged = managed && managed->format == 32 && xcb_get_property_value_length(managed.get()) >= 4
+        && *static_cast<const uint32_t*>(xcb_get_property_value(managed.get())) != 0;
 
     if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
-        const Reply<xcb_get_property_reply_t> property(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
         std::vector<xcb_atom_t> others;
         bool present = false;
         if (property && property->type == XCB_ATOM_ATOM && property->format == 32) {
@@ -94,6 +166,10 @@ void changeWmState(WId id, const char* stateName, bool on)
                                 others.data());
     }
 
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED && !isManaged) {
+        xcb_flush(c);
+        return;
+    }
     xcb_client_message_event_t message;
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -113,7 +189,7 @@ bool selectionOwned(const char* selection)
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    const xcb_atom_t name = atom(c, selection, true);
+    const xcb_atom_t name = atom(c, selection);
     if (name == XCB_ATOM_NONE)
         return false; // nobody ever named it, so nobody owns it
     const Reply<xcb_get_selection_owner_reply_t> owner(
@@ -153,6 +229,17 @@ void syncConnection()
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+void askForAtoms()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    AtomCache& cache = atomCache();
+    for (AtomCache::Entry& e : cache.entries)
+        cache.ask(c, e);
+    xcb_flush(c);
+}
+
 #else
 
 void changeWmState(WId, const char* stateName, bool)
@@ -162,6 +249,7 @@ void changeWmState(WId, const char* stateName, bool)
 bool selectionOwned(const char*) { return false; }
 void setNormalInitialState(WId) { }
 void syncConnection() { }
+void askForAtoms() { }
 
 #endif
 
@@ -207,7 +295,9 @@ protected:
         } else if (watched == m_native && event->type() == QEvent::Expose && m_requestWhenMapped
                    && m_native->isExposed()) {
             m_requestWhenMapped = false;
-            apply();
+            // After this expose has been painted: the request waits for the
+            // server's answer, and the first frame need not wait with it.
+            QTimer::singleShot(0, this, [this] { apply(); });
         }
         return QObject::eventFilter(watched, event);
     }
@@ -225,7 +315,7 @@ private:
             m_native->installEventFilter(this);
     }
 
-    void apply() { changeWmState(nativeWindow(m_window), "_NET_WM_STATE_SKIP_TASKBAR", m_on); }
+    void apply() { changeWmState(nativeWindow(m_window), kSkipTaskbar, m_on); }
 
     QWidget& m_window;
     QPointer<QWindow> m_native;
@@ -357,7 +447,9 @@ PressWhileModal::~PressWhileModal() = default;
 
 void mapNormally(QWidget& window) { setNormalInitialState(nativeWindow(window)); }
 
-bool systemTrayOwned() { return selectionOwned("_NET_SYSTEM_TRAY_S0"); }
+bool systemTrayOwned() { return selectionOwned(kSystemTray); }
+
+void askEarly() { askForAtoms(); }
 
 void sync() { syncConnection(); }
 

@@ -43,6 +43,10 @@ void mapNormally(QWidget& window);
 // X server alone (no D-Bus): two short round trips.
 bool systemTrayOwned();
 
+// Asks the X server now for the atoms the functions here use, without waiting
+// for the answers, so that their first calls find them there.
+void askEarly();
+
 // Sends what is queued for the X server and waits until it has handled it.
 void sync();
 
