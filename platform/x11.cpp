@@ -284,12 +284,16 @@ protected:
             if (event->type() == QEvent::WinIdChange) {
                 watchNativeWindow();
                 apply();
+                m_neverMapped = true;
             } else if (event->type() == QEvent::Show && !event->spontaneous()) {
                 // Show comes before the map: the property now, the request once the
                 // window is mapped. Qt may make a new X window during the show (it
                 // does after a change of the stays-on-top flag), which only the
-                // request reaches.
-                apply();
+                // request reaches. A window made since its last show, and so never
+                // mapped, has the property already.
+                if (!m_neverMapped)
+                    apply();
+                m_neverMapped = false;
                 m_requestWhenMapped = true;
             }
         } else if (watched == m_native && event->type() == QEvent::Expose && m_requestWhenMapped
@@ -321,6 +325,7 @@ private:
     QPointer<QWindow> m_native;
     bool m_on = true;
     bool m_requestWhenMapped = false;
+    bool m_neverMapped = false;
 };
 
 } // namespace
