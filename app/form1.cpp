@@ -114,20 +114,42 @@ void Form1::createControls(double tpp)
 
 void Form1::createMenus()
 {
-    menu_file = named(new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this), "menu_file");
-    menu_Min = named(menu_file->addAction(QStringLiteral("最小化(&M)")), "menu_Min");
-    menu_SWITCH = named(menu_file->addAction(QStringLiteral("ｱｲｺﾝの数の変更(&N)")), "menu_SWITCH");
-    menu_Front = named(menu_file->addAction(QStringLiteral("常に手前に表示")), "menu_Front");
+    // The items now, so that their handlers and the check of 常に手前に表示
+    // are in place; the menus that hold them when first opened (made at
+    // start-up they cost the first frame a tenth of a millisecond).
+    const auto item = [this](const char16_t* caption, const char* name) {
+        return named(new QAction(QString::fromUtf16(caption), this), name);
+    };
+    menu_Min = item(u"最小化(&M)", "menu_Min");
+    menu_SWITCH = item(u"ｱｲｺﾝの数の変更(&N)", "menu_SWITCH");
+    menu_Front = item(u"常に手前に表示", "menu_Front");
     menu_Front->setCheckable(true);
     menu_Front->setChecked(false);
-    menu_help1 = named(menu_file->addAction(QStringLiteral("ヘルプ(&H)")), "menu_help1");
-    menu_END = named(menu_file->addAction(QStringLiteral("終了(&X)")), "menu_END");
+    menu_help1 = item(u"ヘルプ(&H)", "menu_help1");
+    menu_END = item(u"終了(&X)", "menu_END");
 
-    menu_POP = named(new QMenu(QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), this), "menu_POP");
-    menu_reload = named(menu_POP->addAction(QStringLiteral("元に戻す(&R)")), "menu_reload");
-    menu_Ver = named(menu_POP->addAction(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&V)")), "menu_Ver");
-    menu_help = named(menu_POP->addAction(QStringLiteral("ヘルプ(&H)")), "menu_help");
-    menu_ENDT = named(menu_POP->addAction(QStringLiteral("終了(&X)")), "menu_ENDT");
+    menu_reload = item(u"元に戻す(&R)", "menu_reload");
+    menu_Ver = item(u"ﾊﾞｰｼﾞｮﾝ情報(&V)", "menu_Ver");
+    menu_help = item(u"ヘルプ(&H)", "menu_help");
+    menu_ENDT = item(u"終了(&X)", "menu_ENDT");
+}
+
+QMenu& Form1::fileMenu()
+{
+    if (!menu_file) {
+        menu_file = named(new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this), "menu_file");
+        menu_file->addActions({menu_Min, menu_SWITCH, menu_Front, menu_help1, menu_END});
+    }
+    return *menu_file;
+}
+
+QMenu& Form1::popMenu()
+{
+    if (!menu_POP) {
+        menu_POP = named(new QMenu(QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), this), "menu_POP");
+        menu_POP->addActions({menu_reload, menu_Ver, menu_help, menu_ENDT});
+    }
+    return *menu_POP;
 }
 
 void Form1::connectHandlers()
@@ -221,7 +243,7 @@ void Form1::Picture11_MouseDown(int, int, float x, float y)
     PressX = x;
     PressY = y;
     SaveBarPosition(kAppName);
-    m_platform.popupMenu(*menu_file);
+    m_platform.popupMenu(fileMenu());
 }
 
 void Form1::Picture11_MouseUp(int, int, float x, float y)
@@ -236,7 +258,7 @@ void Form1::Picture11_MouseUp(int, int, float x, float y)
 void Form1::Picture11_Activated()
 {
     SaveBarPosition(kAppName);
-    m_platform.popupMenuAt(*menu_file, *Picture11);
+    m_platform.popupMenuAt(fileMenu(), *Picture11);
 }
 
 void Form1::Picture13_Click()

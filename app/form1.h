@@ -61,6 +61,9 @@ public:
 
     // The slot strip inside Frame1.
     SlotStrip& slotStrip() const { return *strip; }
+    // The main menu and the tray icon's menu, made when first needed.
+    QMenu& fileMenu();
+    QMenu& popMenu();
     // The program's icon (32 x 32 and 16 x 16): the window's and the tray's.
     const QIcon& programIcon() const { return Image1; }
     // The open icon-count dialog and help window, or null.
@@ -96,17 +99,17 @@ private:
 
     QIcon Image1; // the program's icon (32 x 32 and 16 x 16)
 
-    QMenu* menu_file;     // the main menu, from the logo strip
-    QAction* menu_Min;    // hide the bar
-    QAction* menu_SWITCH; // the icon-count dialog
-    QAction* menu_Front;  // always on top, checked when on
-    QAction* menu_help1;  // the help window
-    QAction* menu_END;    // exit
-    QMenu* menu_POP;      // the tray icon's menu
-    QAction* menu_reload; // show the bar again
-    QAction* menu_Ver;    // the version dialog
-    QAction* menu_help;   // the help window
-    QAction* menu_ENDT;   // exit
+    QMenu* menu_file = nullptr; // the main menu, from the logo strip
+    QAction* menu_Min;          // hide the bar
+    QAction* menu_SWITCH;       // the icon-count dialog
+    QAction* menu_Front;        // always on top, checked when on
+    QAction* menu_help1;        // the help window
+    QAction* menu_END;          // exit
+    QMenu* menu_POP = nullptr;  // the tray icon's menu
+    QAction* menu_reload;       // show the bar again
+    QAction* menu_Ver;          // the version dialog
+    QAction* menu_help;         // the help window
+    QAction* menu_ENDT;         // exit
 
     QPointer<QWidget> form2; // the open icon-count dialog, if any
     QPointer<QWidget> form4; // the open help window, if any

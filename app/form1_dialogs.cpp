@@ -22,7 +22,7 @@ HelpPictures Form1::helpPictures()
     pictures.down = QPixmap::fromImage(Picture17->picture());
     // The page explains the empty slot's "<>".
     pictures.slotMenu = strip->emptySlotMenuPicture();
-    pictures.mainMenu = menuPicture(*menu_file);
+    pictures.mainMenu = menuPicture(fileMenu());
     pictures.stockFile = QPixmap::fromImage(strip->stockFilePicture());
     pictures.stockExecutable = QPixmap::fromImage(strip->stockExecutablePicture());
     return pictures;

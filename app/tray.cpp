@@ -11,7 +11,7 @@ void Form1::AddTrayIcon()
 {
     // The tray takes its picture from the window icon, which is Image1 from here on.
     setWindowIcon(Image1);
-    m_platform.trayAdd(m_platform.timeOfDay(), windowIcon(), menu_POP);
+    m_platform.trayAdd(m_platform.timeOfDay(), windowIcon(), &popMenu());
 }
 
 void Form1::UpdateTrayIcon()
@@ -32,7 +32,7 @@ void Form1::Form_MouseMove(int, int, float x, float)
         showBar();
         break;
     case TrayAction::Menu:
-        m_platform.popupMenu(*menu_POP);
+        m_platform.popupMenu(popMenu());
         break;
     case TrayAction::None:
         break;

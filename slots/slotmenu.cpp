@@ -49,14 +49,15 @@ void SlotStrip::openSlotMenu(int k, bool atButton)
     CurrentPosition = k;
     const QString p = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
     // Half the screen's width at most: the menu always fits, wherever it opens.
-    const QScreen* screen = menu_EDIT->screen();
+    QMenu& menu = editMenu();
+    const QScreen* screen = menu.screen();
     const int maxWidth = screen ? screen->availableGeometry().width() / 2 : 640;
-    menu_fname->setText(menuLineText(p, QFontMetrics(menu_EDIT->font()), maxWidth));
+    menu_fname->setText(menuLineText(p, QFontMetrics(menu.font()), maxWidth));
     // Modal: the chosen command has run when this returns. CurrentPath is left as it was.
     if (PictureBox* button = buttonPicture(k); atButton && button)
-        m_platform.popupMenuAt(*menu_EDIT, *button);
+        m_platform.popupMenuAt(menu, *button);
     else
-        m_platform.popupMenu(*menu_EDIT);
+        m_platform.popupMenu(menu);
 }
 
 void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramFilter, CMDialog1_FileName); }

@@ -70,6 +70,7 @@ SlotStrip::SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, 
     , Image3(std::move(image3))
     , m_store(store)
     , m_platform(platform)
+    , m_frame1(frame1)
 {
     setObjectName(QStringLiteral("SlotStrip"));
     const double tpp = platform.twipsPerPixelX();
@@ -159,17 +160,29 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
 
 void SlotStrip::createSlotMenu(QWidget& frame1)
 {
-    menu_EDIT = named(new QMenu(QStringLiteral("編集"), &frame1), "menu_EDIT");
-    menu_EDITER = named(menu_EDIT->addAction(QStringLiteral("編集(&E)")), "menu_EDITER");
-    menu_change = named(menu_EDIT->addAction(QStringLiteral("アイコンの変更(&C)")), "menu_change");
-    menu_iconback = named(menu_EDIT->addAction(QStringLiteral("元のアイコンに戻す(&R)")), "menu_iconback");
-    menu_ERASE = named(menu_EDIT->addAction(QStringLiteral("削除(&D)")), "menu_ERASE");
+    // The items now; the menu that holds them when first opened.
+    const auto item = [&frame1](const char16_t* caption, const char* name) {
+        return named(new QAction(QString::fromUtf16(caption), &frame1), name);
+    };
+    menu_EDITER = item(u"編集(&E)", "menu_EDITER");
+    menu_change = item(u"アイコンの変更(&C)", "menu_change");
+    menu_iconback = item(u"元のアイコンに戻す(&R)", "menu_iconback");
+    menu_ERASE = item(u"削除(&D)", "menu_ERASE");
     // The last line only shows the slot's path; choosing it does nothing.
-    menu_fname = named(menu_EDIT->addAction(QStringLiteral("ファイル名")), "menu_fname");
+    menu_fname = item(u"ファイル名", "menu_fname");
     connect(menu_EDITER, &QAction::triggered, this, &SlotStrip::menu_EDITER_Click);
     connect(menu_change, &QAction::triggered, this, &SlotStrip::menu_change_Click);
     connect(menu_iconback, &QAction::triggered, this, &SlotStrip::menu_iconback_Click);
     connect(menu_ERASE, &QAction::triggered, this, &SlotStrip::menu_ERASE_Click);
+}
+
+QMenu& SlotStrip::editMenu()
+{
+    if (!menu_EDIT) {
+        menu_EDIT = named(new QMenu(QStringLiteral("編集"), &m_frame1), "menu_EDIT");
+        menu_EDIT->addActions({menu_EDITER, menu_change, menu_iconback, menu_ERASE, menu_fname});
+    }
+    return *menu_EDIT;
 }
 
 PictureBox* SlotStrip::buttonPicture(int k) const
@@ -199,7 +212,7 @@ QPixmap SlotStrip::emptySlotMenuPicture()
     // The last press's path is put back after.
     const QString fileName = menu_fname->text();
     menu_fname->setText(QStringLiteral("<>"));
-    const QPixmap picture = menuPicture(*menu_EDIT);
+    const QPixmap picture = menuPicture(editMenu());
     menu_fname->setText(fileName);
     return picture;
 }

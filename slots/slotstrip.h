@@ -37,6 +37,8 @@ public:
     QPixmap jumpButtonsPicture() const;
     // The slot context menu as it opens on an empty slot.
     QPixmap emptySlotMenuPicture();
+    // The slot context menu, made when first needed.
+    QMenu& editMenu();
     const QImage& stockFilePicture() const { return Image2; }
     const QImage& stockExecutablePicture() const { return Image3; }
 
@@ -136,18 +138,19 @@ private:
     QImage Image2; // stock picture: a file that is not executable
     QImage Image3; // stock picture: an executable that is not an EXE file
 
-    QMenu* menu_EDIT;       // the slot context menu
-    QAction* menu_EDITER;   // register a file in the slot
-    QAction* menu_change;   // pick another icon source
-    QAction* menu_iconback; // back to the file's own icon
-    QAction* menu_ERASE;    // empty the slot
-    QAction* menu_fname;    // shows the slot's path; does nothing
+    QMenu* menu_EDIT = nullptr; // the slot context menu, made when first needed
+    QAction* menu_EDITER;       // register a file in the slot
+    QAction* menu_change;       // pick another icon source
+    QAction* menu_iconback;     // back to the file's own icon
+    QAction* menu_ERASE;        // empty the slot
+    QAction* menu_fname;        // shows the slot's path; does nothing
 
     // The open-file dialog's FileName: the last confirmed choice of either picker.
     QString CMDialog1_FileName;
 
     SettingsStore& m_store;
     Platform& m_platform;
+    QWidget& m_frame1;
     std::array<PictureBox*, kDisplayPositions> m_buttons{};
     std::array<PictureBox*, kDisplayPositions> m_backings{};
 };

@@ -675,6 +675,11 @@ void tst_form1::menus()
     QFETCH(QStringList, captions);
     Bar bar;
     Form1& form = bar.load();
+    // Made when first needed; the tray icon's is made with the icon.
+    QVERIFY(form.findChild<QMenu*>("menu_POP"));
+    QVERIFY(!form.findChild<QMenu*>("menu_file") && !form.findChild<QMenu*>("menu_EDIT"));
+    form.fileMenu();
+    form.slotStrip().editMenu();
     auto* m = form.findChild<QMenu*>(menu);
     QVERIFY(m);
     QCOMPARE(m->title(), title);
