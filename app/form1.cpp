@@ -4,6 +4,7 @@
 #include "platform/picturebox.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
+#include "platform/screenreadernames.h"
 #include "platform/twips.h"
 #include "resources/pictures.h"
 #include "slots/keys.h"
@@ -89,6 +90,10 @@ void Form1::createControls(double tpp)
 {
     Frame1 = named(new QWidget(this), "Frame1");
     placing::place(*Frame1, -15, -90, 3120, 930, tpp);
+    // Shown, with the controls' names, once the window is (see setVisible):
+    // a control shown or named starts Qt's screen-reader bridge, which should
+    // start after the window has been mapped, not before.
+    Frame1->hide();
 
     // The logo keeps the size it is given; the buttons fit their pictures.
     Picture11 = barButton(*Frame1, "Picture11", 60, 135, 200, 515, QColor(0, 0, 192), u"logo", false, tpp);
@@ -101,15 +106,31 @@ void Form1::createControls(double tpp)
     // Keyboard and screen readers: the top row (the logo strip, then the slots),
     // then the bottom row from the left. The focus starts on the first slot.
     Picture11->setActsAsButton();
-    Picture11->setAccessibleName(QStringLiteral("メニュー"));
+    setScreenReaderName(*Picture11, QStringLiteral("メニュー"));
     Picture13->setActsAsButton();
-    Picture13->setAccessibleName(QStringLiteral("終了"));
+    setScreenReaderName(*Picture13, QStringLiteral("終了"));
     Picture17->setActsAsButton();
-    Picture17->setAccessibleName(QStringLiteral("最小化"));
+    setScreenReaderName(*Picture17, QStringLiteral("最小化"));
     QWidget::setTabOrder(Picture11, strip->buttonPicture(1));
     QWidget::setTabOrder(strip->buttonPicture(kDisplayPositions), Picture13);
     QWidget::setTabOrder(Picture13, Picture17);
     strip->buttonPicture(1)->setFocus();
+}
+
+void Form1::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // Still before the first frame: that is painted when the window is exposed.
+    if (visible)
+        showControls();
+}
+
+void Form1::showControls()
+{
+    if (!Frame1->isHidden())
+        return;
+    giveWaitingNames(*this);
+    Frame1->show();
 }
 
 void Form1::createMenus()

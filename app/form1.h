@@ -75,6 +75,8 @@ public:
     float PressX = 0;
     float PressY = 0;
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +85,8 @@ private:
     void createControls(double tpp);
     void createMenus();
     void connectHandlers();
+    // Frame1 and the controls' names, held back until the window is first shown.
+    void showControls();
     // What the help window shows of the bar.
     HelpPictures helpPictures();
 

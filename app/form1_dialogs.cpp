@@ -15,6 +15,7 @@
 HelpPictures Form1::helpPictures()
 {
     HelpPictures pictures;
+    showControls(); // a bar never shown (in a test) still pictures its controls
     pictures.bar = grab();
     pictures.scrollBar = strip->scrollBarPicture();
     pictures.jumpButtons = strip->jumpButtonsPicture();

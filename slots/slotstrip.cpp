@@ -5,6 +5,7 @@
 #include "platform/picturebox.h"
 #include "platform/placing.h"
 #include "platform/platform.h"
+#include "platform/screenreadernames.h"
 #include "resources/pictures.h"
 
 #include <QAction>
@@ -133,7 +134,7 @@ void SlotStrip::createScrollBar(QWidget& frame1, double tpp)
     // A dragged thumb gives its new value once, on release.
     HScroll1->setTracking(false);
     HScroll1->setFocusPolicy(Qt::TabFocus);
-    HScroll1->setAccessibleName(QStringLiteral("表示位置"));
+    setScreenReaderName(*HScroll1, QStringLiteral("表示位置"));
     connect(HScroll1, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
 }
 
@@ -151,7 +152,7 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
         box->setAutoSize(true);
         box->setPicture(Picture(kJumps[i].picture));
         box->setActsAsButton();
-        box->setAccessibleName(JumpButtonName(kJumps[i].target));
+        setScreenReaderName(*box, JumpButtonName(kJumps[i].target));
         connect(box, &PictureBox::clicked, this, clicks[i]);
         connect(box, &PictureBox::activated, this, clicks[i]);
         *jumps[i] = box;
@@ -220,7 +221,7 @@ QPixmap SlotStrip::emptySlotMenuPicture()
 void SlotStrip::nameButton(int k, const QString& path)
 {
     if (PictureBox* button = buttonPicture(k))
-        button->setAccessibleName(SlotButtonName(slotAt(k), path));
+        setScreenReaderName(*button, SlotButtonName(slotAt(k), path));
 }
 
 bool SlotStrip::eventFilter(QObject* watched, QEvent* event)
