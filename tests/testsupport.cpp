@@ -6,9 +6,22 @@
 #include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace testsupport {
 
 void substituteStartupFonts() { substituteFonts(); }
+
+bool writeFile(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !mode || ::chmod(QFile::encodeName(path).constData(), *mode) == 0;
+}
 
 SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Platform& platform, QSize size,
                      QImage image2, QImage image3)

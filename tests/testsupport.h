@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 
 class Form1;
 class Platform;
@@ -37,6 +39,10 @@ template <class T> T* control(const QObject& window, const char* name)
 {
     return control<T>(window, QString::fromLatin1(name));
 }
+
+// Writes bytes to the file at path, replacing what it held; with mode, then
+// sets its permission bits.
+bool writeFile(const QString& path, const QByteArray& bytes, std::optional<mode_t> mode = std::nullopt);
 
 // A slot strip in a bare frame of the given size (an invalid size leaves Qt's),
 // as the bar's Frame1 holds it; frame owns the strip.

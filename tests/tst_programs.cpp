@@ -1,6 +1,7 @@
 #include "pipewatch.h"
 #include "platform/qtplatform.h"
 #include "slots/rules.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,19 +22,12 @@ Q_DECLARE_METATYPE(SlotLook)
 
 namespace {
 
+using testsupport::writeFile;
+
 // The theme icons the tests look up: one name at two sizes, in colours of their own.
 const QString kIconName = QStringLiteral("kestavor-test-app");
 const QRgb kColour32 = qRgb(12, 200, 34);
 const QRgb kColour64 = qRgb(220, 40, 90);
-
-bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
 
 QByteArray entry(const QByteArray& lines) { return "[Desktop Entry]\nName=Test\n" + lines; }
 

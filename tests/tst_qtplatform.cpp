@@ -6,6 +6,7 @@
 #include "platform/qtplatform.h"
 #include "platform/qtstartup.h"
 #include "platform/systemclose.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,22 +44,16 @@
 
 namespace {
 
+// Read and written by its owner, and run when executable.
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable)
+{
+    return testsupport::writeFile(path, bytes, mode_t(executable ? 0700 : 0600));
+}
+
 const QString kProgramFilter = QStringLiteral("*.exe,*.com,*.bat,*.pif,*.lnk|*.exe;*.com;*.bat;*.pif;*.lnk"
                                               "|アプリケーション (*.desktop)|*.desktop|すべてのファイル (*)|*");
 const QString kIconFilter = QStringLiteral("*.exe,*.ico|*.exe;*.ico|*.png;*.svg;*.xpm;*.ico|*.png;*.svg;*.xpm;*.ico"
                                            "|すべてのファイル (*)|*");
-
-bool writeFile(const QString& path, const QByteArray& bytes, bool executable)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        permissions |= QFile::ExeOwner;
-    return file.setPermissions(permissions);
-}
 
 QStringList readLines(const QString& path)
 {

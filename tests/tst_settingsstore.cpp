@@ -1,6 +1,7 @@
 #include "fakeplatform.h"
 #include "slots/keys.h"
 #include "slots/settingsstore.h"
+#include "testsupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::writeFile;
 
 const QString kSchemaText = QStringLiteral(
     "CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, "
@@ -72,12 +75,6 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Root writes through any permission bits; for the read-only cases the test

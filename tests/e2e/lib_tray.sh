@@ -141,8 +141,13 @@ expect_alert() { # TEXT
   [ "$texts" = "$1" ] || fail "the message box says '$texts', not '$1'"
   [ "$(message_boxes | wc -l)" -eq 1 ] || fail "more than one message box"
   xdotool key Return
-  for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-  [ -z "$(message_boxes)" ] || fail "the message box did not close"
+  wait_no_box "the message box did not close"
+}
+
+# Waits up to 5 s until no message box is open; fails with WHY otherwise.
+wait_no_box() { # WHY
+  for _ in $(seq 50); do [ -z "$(message_boxes)" ] && return 0; sleep 0.1; done
+  fail "$1"
 }
 
 # The texts of the labels in the bar's open alert boxes, one a line, read from

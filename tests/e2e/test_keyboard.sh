@@ -133,8 +133,7 @@ wait_alert_box
 [ "$(alert_texts)" = "実行可能ファイルではありません<$PROGS/readme.txt>" ] || fail "the box says '$(alert_texts)'"
 [ "$(message_boxes | wc -l)" -eq 1 ] || fail "more than one message box"
 press_return "$BOX_WIN"
-for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-[ -z "$(message_boxes)" ] || fail "the message box did not close"
+wait_no_box "the message box did not close"
 wait_focus "アイコン2 readme.txt"
 pass "Space on slot 2 gives its message once, and the focus returns to it"
 
@@ -185,8 +184,7 @@ wait_alert_box
 sleep 0.5
 [ "$(message_boxes | wc -l)" -eq 1 ] || fail "a double-click on a refused entry gave $(message_boxes | wc -l) boxes"
 press_return "$BOX_WIN"
-for _ in $(seq 50); do [ -z "$(message_boxes)" ] && break; sleep 0.1; done
-[ -z "$(message_boxes)" ] || fail "a second message box followed the first"
+wait_no_box "a second message box followed the first"
 pass "a double-click starts the slot once, and a refused entry gives one box"
 
 # --- Return on ▼ hides the bar into the tray; brought back from there it has
