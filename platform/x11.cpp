@@ -53,7 +53,6 @@ struct AtomCache {
         xcb_intern_atom_cookie_t cookie{};
         xcb_atom_t atom = XCB_ATOM_NONE;
     };
-    xcb_connection_t* connection = nullptr;
     // The tray's selection is only looked up: asking would make the atom.
     Entry entries[4] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}};
 
@@ -64,13 +63,9 @@ struct AtomCache {
                 return e;
         std::abort(); // only the names above are used
     }
+    // Qt keeps one connection to the X server for the program's life.
     void ask(xcb_connection_t* c, Entry& e)
     {
-        if (connection != c) { // a new connection: what was known belongs to the old one
-            for (Entry& old : entries)
-                old.asked = old.known = false;
-            connection = c;
-        }
         if (e.known || e.asked)
             return;
         e.cookie = xcb_intern_atom(c, e.onlyIfExists, uint16_t(std::strlen(e.name)), e.name);
