@@ -110,8 +110,8 @@ row() { # LABEL CASE [BASE_CASE...]: median, range, ratio to each base
 EOF
 
 schema="CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;"
-# The empty store is a store with no keys yet, as after a first start.
-sqlite3 "$tmp/template.sqlite3" "$schema; PRAGMA journal_mode = WAL;" > /dev/null
+# The empty store is a store with no keys yet, as the bar makes it.
+sqlite3 "$tmp/template.sqlite3" "$schema" > /dev/null
 mkdir -p "$tmp/full/kestavor40"
 full=$tmp/full/kestavor40/settings.sqlite3
 sqlite3 "$full" "$schema"

@@ -98,6 +98,20 @@ int queryInts(sqlite3* db, const char* sql, std::initializer_list<int*> columns)
     return rc;
 }
 
+// The first column of the first row as text; empty when there is none.
+std::string queryText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string text;
+    if (logged(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), sql) == SQLITE_OK
+        && logged(sqlite3_step(stmt), sql) == SQLITE_ROW) {
+        if (const unsigned char* value = sqlite3_column_text(stmt, 0))
+            text = reinterpret_cast<const char*>(value);
+    }
+    sqlite3_finalize(stmt);
+    return text;
+}
+
 bool bindText(sqlite3_stmt* stmt, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -350,7 +364,6 @@ bool SettingsStore::prepareForWrite()
             return false;
         }
         m_state = State::Open;
-        m_inWal = false;
         sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
         exec(m_db, "PRAGMA synchronous = FULL");
         exec(m_db, "PRAGMA cache_size = -8192");
@@ -361,13 +374,16 @@ bool SettingsStore::prepareForWrite()
             refuse(notOurs);
             return false;
         }
+        m_inWal = queryText(m_db, "PRAGMA journal_mode") == "wal";
     }
-    if (m_hasTable && m_inWal)
-        return true;
-    // The mode is kept in the file; when a second copy is switching it at the
-    // same moment this may fail, and the file is in WAL mode all the same.
-    exec(m_db, "PRAGMA journal_mode = WAL");
-    m_inWal = true;
+    if (m_inWal) {
+        // Stores were once kept in WAL mode. Reading such a file makes its -wal
+        // and -shm files at every start; in the rollback journal mode a read
+        // writes nothing, and it works on network folders too. The mode is kept
+        // in the file; while another copy has the file open in WAL mode it stays
+        // there, and the store works in it all the same.
+        m_inWal = queryText(m_db, "PRAGMA journal_mode = DELETE") != "delete";
+    }
     if (m_hasTable)
         return true;
     // Two copies starting on a new file both get here; the immediate
@@ -554,10 +570,11 @@ bool SettingsStore::runWrite(sqlite3_stmt*& statement, const char* sql, const QS
         tellNotSaved(notSaved(m_path));
         return false;
     }
-    // The change is moved from the log into the file itself, so that the file
-    // alone holds it: a copy of it is whole, and a file put in its place later
-    // never meets a log of this one.
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // A file still in WAL mode: the change is moved from the log into the file
+    // itself, so that the file alone holds it: a copy of it is whole, and a
+    // file put in its place later never meets a log of this one.
+    if (m_inWal)
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     rememberIdentity();
     return true;
 }

@@ -93,7 +93,7 @@ private:
     QString openFile();
     QString checkOurs();
     // Makes the folder, the file and the table when they are missing, and
-    // puts the file in WAL mode; false (and the user told) on failure.
+    // takes a file out of WAL mode; false (and the user told) on failure.
     bool prepareForWrite();
     bool ensureStatement(sqlite3_stmt*& statement, const char* sql);
     // Reopens the path when it no longer names the file in use; false when

@@ -160,7 +160,7 @@ private slots:
     void folderNameThatIsNotText();
     void missingStoreIsMadeAtTheFirstSave();
     void openingWritesNothing();
-    void storeInRollbackModeIsRead();
+    void storeInWalModeIsRead();
     void pathReplacedWhileRunning_data();
     void pathReplacedWhileRunning();
     void valuesThatNameNoFile_data();
@@ -383,7 +383,7 @@ void tst_settingsstore::schemaAsCreated()
     QVERIFY(sql);
     QCOMPARE(QString::fromUtf8(*sql).simplified(), kSchemaText);
     QCOMPARE(raw.one("SELECT count(*) FROM sqlite_master"), QByteArray("1"));
-    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("wal"));
+    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("delete"));
 }
 
 void tst_settingsstore::zeroByteFileIsSetUp()
@@ -529,8 +529,8 @@ void tst_settingsstore::unusableStore()
                  SQLITE_OK);
         sqlite3_close(db);
     } else if (kind.startsWith(QLatin1String("foreign-"))) {
-        // Rollback journal, as most programs leave a database: a refused file
-        // must not be switched to WAL mode (header bytes 18, 19).
+        // Rollback journal, as most programs leave a database; a refused file
+        // keeps its header (the journal mode is bytes 18 and 19) as it is.
         const char* sql = kind == QLatin1String("foreign-columns")
             ? "CREATE TABLE settings (id INTEGER PRIMARY KEY, name TEXT, data BLOB);"
               "INSERT INTO settings (name) VALUES ('keep me');"
@@ -745,7 +745,7 @@ void tst_settingsstore::missingStoreIsMadeAtTheFirstSave()
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
     QVERIFY(platform.messages.isEmpty());
     RawDb raw(m_path);
-    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("wal"));
+    QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("delete"));
     QCOMPARE(raw.one("SELECT value FROM settings WHERE key = 'X'"), QByteArray("3420"));
 }
 
@@ -766,6 +766,8 @@ void tst_settingsstore::openingWritesNothing()
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
     QCOMPARE(readAll(m_path), before);
     QCOMPARE(QFileInfo(m_path).lastModified(), modified);
+    // No journal or log is made beside it either.
+    QCOMPARE(siblings(m_path), QStringList{QFileInfo(m_path).fileName()});
     QVERIFY(platform.messages.isEmpty());
 }
 
@@ -886,27 +888,29 @@ void tst_settingsstore::closingReportsOnStandardError()
     QVERIFY(text.contains(m_path));
 }
 
-// A store made by a tool, in the rollback journal mode: read as it is, and put
-// in WAL mode at the first save.
-void tst_settingsstore::storeInRollbackModeIsRead()
+// A store kept in WAL mode, as stores once were: read as it is, and taken into
+// the rollback journal mode at the first save, with nothing left beside it.
+void tst_settingsstore::storeInWalModeIsRead()
 {
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
     QVERIFY(writeFile(m_path, {}));
     {
         RawDb raw(m_path);
         QVERIFY(raw.ok());
-        QVERIFY(
-            raw.exec((kSchemaText.toStdString() + ";INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
-                         .c_str()));
+        QVERIFY(raw.exec((kSchemaText.toStdString()
+                          + ";PRAGMA journal_mode = WAL;"
+                            "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
+                             .c_str()));
     }
     FakePlatform platform;
     SettingsStore store(platform, m_path);
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
-    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("delete"));
     QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
-    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("wal"));
+    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("delete"));
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
     QVERIFY(platform.messages.isEmpty());
+    QCOMPARE(siblings(m_path), QStringList{QFileInfo(m_path).fileName()});
 }
 
 QTEST_GUILESS_MAIN(tst_settingsstore)

@@ -20,9 +20,15 @@ fresh() {
   mkdir -p "$XDG_CONFIG_HOME"
 }
 
-# A store as the bar leaves it: values in it, in WAL mode.
+# A store as the bar leaves it: values in it, in the rollback journal mode.
 valid_store() {
   store_set X=3420 Y=1800 "常に手前=N" "ｽｲｯﾁ数=30" "1=/usr/bin/true" "2=/srv/tool.exe" "Icon2=/srv/tool.ico"
+  [ "$(sqlite3 "$STORE" 'PRAGMA journal_mode;')" = delete ] || fail "could not set up a store in the rollback journal mode"
+}
+
+# A store as earlier versions left it, in WAL mode.
+wal_store() {
+  valid_store
   [ "$(sqlite3 "$STORE" 'PRAGMA journal_mode = WAL;')" = wal ] || fail "could not set up a store in WAL mode"
 }
 
@@ -100,8 +106,8 @@ case_foreign() {
   unusable_case "another program's database" button
 }
 
-# Another program's table named settings, in the rollback journal mode: not
-# ours, so not even switched to WAL mode (header bytes 18 and 19).
+# Another program's table named settings: not ours, so not even its journal
+# mode (header bytes 18 and 19) is changed.
 case_foreign_settings() {
   mkdir -p "$STORE_DIR"
   sqlite3 "$STORE" "CREATE TABLE settings (id INTEGER PRIMARY KEY, name TEXT, data BLOB); INSERT INTO settings (name) VALUES ('keep me');"
@@ -157,21 +163,23 @@ case_empty() {
 # --- A full disk: the store's folder on a small file system (a tmpfs, or a
 # loop-mounted ext2 image) holding a store with values.
 
-# The disk fills while the bar runs: it has read its settings (it opens at
-# its saved place); then the save at the exit, after a move, cannot be
-# written, which must be said once, and the store must stay whole.
-case_disk_fills() {
-  local name="a disk that fills while the bar runs" n box
+# The disk fills while the bar runs, or is full before it starts (reading the
+# store writes nothing): the bar has read its settings (it opens at its saved
+# place); then the save at the exit, after a move, cannot be written, which
+# must be said once, and the store must stay whole.
+save_fails_at_exit() { # NAME WHEN (before or while)
+  local name=$1 n box
   rel_mount_small "$XDG_CONFIG_HOME" 256 ||
     skip "$name: neither a tmpfs nor a loop-mounted file system can be mounted here"
   valid_store
   cp "$STORE" "$E2E_TMP/before"
+  [ "$2" = before ] && rel_fill "$XDG_CONFIG_HOME"
   rel_launch
   rel_wait_bar "$name"
   rel_no_box 1 "$name: at start"
   read -r x y _ < <(win_geometry "$BAR_WIN")
   [ "$x,$y" = "228,120" ] || fail "$name: the bar opened at $x,$y, not at its saved place 228,120"
-  rel_fill "$XDG_CONFIG_HOME"
+  [ "$2" = while ] && rel_fill "$XDG_CONFIG_HOME"
   rel_check_usable "$name"
   rel_move 300 200 || fail "$name: the bar could not be moved"
   rel_click "${REL_EXIT[@]}"
@@ -187,13 +195,16 @@ case_disk_fills() {
   full_disk_after "$name"
 }
 
-# The disk is full before the bar starts, with no room even for WAL mode's
+case_disk_fills() { save_fails_at_exit "a disk that fills while the bar runs" while; }
+case_disk_full() { save_fails_at_exit "a disk full before the start" before; }
+
+# A store in WAL mode on a disk full before the start, with no room for its
 # shared-memory index: the store cannot be opened, which is said once.
-case_disk_full() {
-  local name="a disk full before the start" box
+case_disk_full_wal() {
+  local name="a store in WAL mode on a disk full before the start" box
   rel_mount_small "$XDG_CONFIG_HOME" 64 ||
     skip "$name: neither a tmpfs nor a loop-mounted file system can be mounted here"
-  valid_store
+  wal_store
   rel_fill "$XDG_CONFIG_HOME"
   cp "$STORE" "$E2E_TMP/before"
   rel_launch
@@ -212,8 +223,6 @@ case_disk_full() {
   full_disk_after "$name"
 }
 
-# After a full disk: the file as it was, and the store (with its write-ahead
-# log) whole and holding its values.
 full_disk_after() {
   cmp "$STORE" "$E2E_TMP/before" || fail "$1: the file was changed"
   [ "$(rel_integrity "$STORE" "$E2E_TMP/copy.sqlite3")" = ok ] || fail "$1: the store fails its integrity check"

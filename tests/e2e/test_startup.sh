@@ -22,7 +22,8 @@ stop_bar
 want='CREATE TABLE settings (app TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY (app, section, key)) WITHOUT ROWID;'
 got=$(schema_of "$STORE")
 [ "$got" = "$want" ] || fail "schema is: $got"
-[ "$(sqlite3 "$STORE" 'PRAGMA journal_mode;')" = wal ] || fail "the new store is not in WAL mode"
+[ "$(sqlite3 "$STORE" 'PRAGMA journal_mode;')" = delete ] || fail "the new store is not in the rollback journal mode"
+[ "$(ls -A "$(dirname "$STORE")")" = "$(basename "$STORE")" ] || fail "files beside the store: $(ls -A "$(dirname "$STORE")")"
 [ "$(store_get X),$(store_get Y)" = "0,0" ] || fail "the exit saved X,Y as $(store_get X),$(store_get Y)"
 pass "empty store: the bar opens at 0,0, makes nothing until the exit, and the database has the schema"
 
