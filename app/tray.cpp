@@ -11,7 +11,7 @@ void Form1::AddTrayIcon()
 {
     // The tray takes its picture from the window icon, which is Image1 from here on.
     setWindowIcon(Image1);
-    m_platform.trayAdd(m_platform.timeOfDay(), windowIcon(), &popMenu());
+    m_platform.trayAdd(m_platform.timeOfDay(), windowIcon(), [this] { return &popMenu(); });
 }
 
 void Form1::UpdateTrayIcon()

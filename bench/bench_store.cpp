@@ -47,7 +47,7 @@ public:
     FileFacts fileFacts(const QString&) override { return {}; }
     QImage themeIcon(const QString&, int) override { return {}; }
     bool startDesktopEntry(const QString&) override { return false; }
-    void trayAdd(const QString&, const QIcon&, QMenu*) override { }
+    void trayAdd(const QString&, const QIcon&, std::function<QMenu*()>) override { }
     void trayModify(const QString&, const QIcon&) override { }
     void trayRemove() override { }
     bool trayAvailable() override { return false; }

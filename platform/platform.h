@@ -57,8 +57,9 @@ public:
     virtual bool startDesktopEntry(const QString& path) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press
-    // where the tray host draws menus itself.
-    virtual void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) = 0;
+    // where the tray host draws menus itself; it is asked for when the icon
+    // needs it, after the bar's first frame.
+    virtual void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) = 0;
     virtual void trayModify(const QString& tip, const QIcon& icon) = 0;
     virtual void trayRemove() = 0;
     // False where the desktop has no notification area at all.

@@ -51,11 +51,12 @@ struct QtPlatform::Tray final : QObject {
         qApp->installEventFilter(this);
     }
 
-    void add(const QString& tip, const QIcon& picture, QMenu* menu)
+    void add(const QString& tip, const QIcon& picture, std::function<QMenu*()> menu)
     {
         m_tip = tip;
         m_picture = picture;
-        m_menu = menu;
+        m_makeMenu = std::move(menu);
+        m_menu = nullptr;
         m_wanted = true;
         if (icon) {
             show();
@@ -196,6 +197,8 @@ private:
         // Qt would pop a context menu up by itself besides reporting the press,
         // which the bar answers with the same menu, so it gets none there.
         const bool dbus = onDBus();
+        if (dbus && !m_menu && m_makeMenu)
+            m_menu = m_makeMenu();
         icon->setContextMenu(dbus ? m_menu.data() : nullptr);
         if (dbus && m_menu && !m_menuWatched) {
             // A host that draws the menu opens it without any press reaching us.
@@ -217,6 +220,7 @@ private:
     QtPlatform& m_platform;
     QString m_tip;
     QIcon m_picture;
+    std::function<QMenu*()> m_makeMenu;
     QPointer<QMenu> m_menu;
     bool m_wanted = false;
     bool m_waiting = false;
@@ -234,7 +238,10 @@ QtPlatform::QtPlatform()
 
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) { m_tray->add(tip, icon, menu); }
+void QtPlatform::trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu)
+{
+    m_tray->add(tip, icon, std::move(menu));
+}
 
 void QtPlatform::trayModify(const QString& tip, const QIcon& icon) { m_tray->modify(tip, icon); }
 

@@ -100,12 +100,12 @@ bool FakePlatform::startDesktopEntry(const QString& path)
     return entryStartResult(path);
 }
 
-void FakePlatform::trayAdd(const QString& tip, const QIcon&, QMenu* menu)
+void FakePlatform::trayAdd(const QString& tip, const QIcon&, std::function<QMenu*()> menu)
 {
     calls << QStringLiteral("trayAdd ") + tip;
     trayTip = tip;
     trayShown = true;
-    trayMenu = menu;
+    trayMenu = menu ? menu() : nullptr;
 }
 
 void FakePlatform::trayModify(const QString& tip, const QIcon&)

@@ -91,7 +91,8 @@ public:
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     bool startDesktopEntry(const QString& path) override;
-    void trayAdd(const QString& tip, const QIcon& icon, QMenu* menu) override;
+    // Asks for the menu at once, to record it.
+    void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;
     bool trayAvailable() override { return hasTray; }

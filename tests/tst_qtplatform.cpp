@@ -668,7 +668,7 @@ void tst_qtplatform::trayRemovedTwice()
     green.fill(Qt::green);
     platform.trayRemove(); // before any add
     QVERIFY(!platform.trayIcon());
-    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(red), &menu);
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(red), [&menu] { return &menu; });
     // Made after the first frame of a window, or soon without one.
     QTRY_VERIFY(platform.trayIcon());
     const QSystemTrayIcon& icon = *platform.trayIcon();
@@ -678,7 +678,7 @@ void tst_qtplatform::trayRemovedTwice()
     platform.trayRemove();
     QVERIFY(!icon.isVisible());
 
-    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(red), &menu);
+    platform.trayAdd(QStringLiteral("09:05:31"), QIcon(red), [&menu] { return &menu; });
     QVERIFY(icon.isVisible());
     QCOMPARE(icon.toolTip(), QStringLiteral("09:05:31"));
     platform.trayModify(QStringLiteral("Kestavor V4.0"), QIcon(green));
