@@ -106,11 +106,11 @@ void Form1::createControls(double tpp)
     // Keyboard and screen readers: the top row (the logo strip, then the slots),
     // then the bottom row from the left. The focus starts on the first slot.
     Picture11->setActsAsButton();
-    setScreenReaderName(*Picture11, QStringLiteral("メニュー"));
+    Picture11->setScreenReaderName(QStringLiteral("メニュー"));
     Picture13->setActsAsButton();
-    setScreenReaderName(*Picture13, QStringLiteral("終了"));
+    Picture13->setScreenReaderName(QStringLiteral("終了"));
     Picture17->setActsAsButton();
-    setScreenReaderName(*Picture17, QStringLiteral("最小化"));
+    Picture17->setScreenReaderName(QStringLiteral("最小化"));
     QWidget::setTabOrder(Picture11, strip->buttonPicture(1));
     QWidget::setTabOrder(strip->buttonPicture(kDisplayPositions), Picture13);
     QWidget::setTabOrder(Picture13, Picture17);

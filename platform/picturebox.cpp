@@ -65,6 +65,13 @@ public:
         return box()->actsAsButton() ? QAccessible::Button : QAccessible::Graphic;
     }
 
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && box()->accessibleName().isEmpty())
+            return box()->screenReaderName();
+        return QAccessibleWidget::text(t);
+    }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
@@ -111,6 +118,17 @@ PictureBox::PictureBox(QWidget* parent, double twipsPerPixel)
         return true;
     }();
     Q_UNUSED(accessibleInstalled);
+}
+
+void PictureBox::setScreenReaderName(const QString& name)
+{
+    if (name == m_screenReaderName)
+        return;
+    m_screenReaderName = name;
+    if (window()->isVisible()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PictureBox::setActsAsButton(bool withMenu)

@@ -37,6 +37,13 @@ public:
     void setActsAsButton(bool withMenu = false);
     bool actsAsButton() const { return m_actsAsButton; }
     bool hasMenu() const { return m_hasMenu; }
+    // The name screen readers give the box. It is kept here rather than as
+    // Qt's accessible name, which would make the box's accessible object at
+    // once and, before the bar is on the screen, start Qt's screen-reader
+    // bridge while the bar is still being built; screen readers are told of a
+    // change once the box's window is shown.
+    void setScreenReaderName(const QString& name);
+    const QString& screenReaderName() const { return m_screenReaderName; }
 
 signals:
     void mouseDown(int button, int shift, float x, float y);
@@ -68,4 +75,5 @@ private:
     bool m_pressInside = false;
     bool m_actsAsButton = false;
     bool m_hasMenu = false;
+    QString m_screenReaderName;
 };

@@ -3,7 +3,8 @@
 class QString;
 class QWidget;
 
-// Names for screen readers, given so that Qt's screen-reader bridge starts
+// Names for screen readers of controls other than picture boxes (which keep
+// their own: PictureBox::setScreenReaderName), given so that Qt's screen-reader bridge starts
 // after the bar's window has been mapped. The first name given, like the
 // first widget shown, starts the bridge: a connection to the session bus that
 // takes about a millisecond. Started after the map, it overlaps the work of

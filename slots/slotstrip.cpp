@@ -152,7 +152,7 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
         box->setAutoSize(true);
         box->setPicture(Picture(kJumps[i].picture));
         box->setActsAsButton();
-        setScreenReaderName(*box, JumpButtonName(kJumps[i].target));
+        box->setScreenReaderName(JumpButtonName(kJumps[i].target));
         connect(box, &PictureBox::clicked, this, clicks[i]);
         connect(box, &PictureBox::activated, this, clicks[i]);
         *jumps[i] = box;
@@ -221,7 +221,7 @@ QPixmap SlotStrip::emptySlotMenuPicture()
 void SlotStrip::nameButton(int k, const QString& path)
 {
     if (PictureBox* button = buttonPicture(k))
-        setScreenReaderName(*button, SlotButtonName(slotAt(k), path));
+        button->setScreenReaderName(SlotButtonName(slotAt(k), path));
 }
 
 bool SlotStrip::eventFilter(QObject* watched, QEvent* event)
