@@ -128,6 +128,11 @@ db.commit()
 PY
 : > "$tmp/failures.txt"
 
+# The per-user runtime folder a desktop session has (the bar keeps its one-bar
+# lock there; without one Qt warns and falls back to a folder in /tmp).
+export XDG_RUNTIME_DIR=$tmp/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
 # A server of its own for each part, with a session bus as a desktop has (the
 # tray icon talks to it; without one libdbus would start a bus at every start).
 # What the servers and the bus say goes to a file, shown when the part fails.
