@@ -161,6 +161,7 @@ private slots:
     void missingStoreIsMadeAtTheFirstSave();
     void openingWritesNothing();
     void storeInWalModeIsRead();
+    void walStoreOpenInAnotherCopy();
     void pathReplacedWhileRunning_data();
     void pathReplacedWhileRunning();
     void valuesThatNameNoFile_data();
@@ -911,6 +912,32 @@ void tst_settingsstore::storeInWalModeIsRead()
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
     QVERIFY(platform.messages.isEmpty());
     QCOMPARE(siblings(m_path), QStringList{QFileInfo(m_path).fileName()});
+}
+
+// Another copy that has a store in WAL mode open keeps it there: the save
+// works in WAL mode, and does not wait for that copy (the long busy timeout
+// would hold this test past its time limit).
+void tst_settingsstore::walStoreOpenInAnotherCopy()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+    QVERIFY(writeFile(m_path, {}));
+    {
+        RawDb raw(m_path);
+        QVERIFY(raw.ok());
+        QVERIFY(raw.exec((kSchemaText.toStdString()
+                          + ";PRAGMA journal_mode = WAL;"
+                            "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
+                             .c_str()));
+    }
+    FakePlatform platform;
+    SettingsStore other(platform, m_path);
+    QCOMPARE(other.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
+    SettingsStore store(platform, m_path, 3600 * 1000);
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+    QVERIFY(store.StoreSetting(kAppName, kSection, kKeyY, QStringLiteral("1800")));
+    QCOMPARE(other.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
+    QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("wal"));
+    QVERIFY(platform.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_settingsstore)
