@@ -137,6 +137,18 @@ QStringList siblings(const QString& path)
     return QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// A store as stores once were made, in WAL mode, with slot 1 registered.
+bool makeWalStore(const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !writeFile(path, {}))
+        return false;
+    RawDb raw(path);
+    return raw.ok()
+        && raw.exec((kSchemaText.toStdString()
+                     + ";PRAGMA journal_mode = WAL;INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
+                        .c_str());
+}
+
 } // namespace
 
 class tst_settingsstore : public QObject {
@@ -893,16 +905,7 @@ void tst_settingsstore::closingReportsOnStandardError()
 // the rollback journal mode at the first save, with nothing left beside it.
 void tst_settingsstore::storeInWalModeIsRead()
 {
-    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
-    QVERIFY(writeFile(m_path, {}));
-    {
-        RawDb raw(m_path);
-        QVERIFY(raw.ok());
-        QVERIFY(raw.exec((kSchemaText.toStdString()
-                          + ";PRAGMA journal_mode = WAL;"
-                            "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
-                             .c_str()));
-    }
+    QVERIFY(makeWalStore(m_path));
     FakePlatform platform;
     SettingsStore store(platform, m_path);
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
@@ -919,16 +922,7 @@ void tst_settingsstore::storeInWalModeIsRead()
 // would hold this test past its time limit).
 void tst_settingsstore::walStoreOpenInAnotherCopy()
 {
-    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
-    QVERIFY(writeFile(m_path, {}));
-    {
-        RawDb raw(m_path);
-        QVERIFY(raw.ok());
-        QVERIFY(raw.exec((kSchemaText.toStdString()
-                          + ";PRAGMA journal_mode = WAL;"
-                            "INSERT INTO settings VALUES ('Kestavor40', '設定', '1', '/a.exe');")
-                             .c_str()));
-    }
+    QVERIFY(makeWalStore(m_path));
     FakePlatform platform;
     SettingsStore other(platform, m_path);
     QCOMPARE(other.FetchSetting(kAppNameUpper, kSection, SlotKey(1)), QStringLiteral("/a.exe"));
