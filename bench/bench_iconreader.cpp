@@ -43,11 +43,14 @@ public:
     {
     }
     std::map<std::string, double> perIteration;
+    bool failed = false; // a run that could not measure: the program then fails
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
+            failed = failed || run.error_occurred;
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
                 perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -107,5 +110,5 @@ int main(int argc, char** argv)
     if (smallTime != reporter.perIteration.end() && largeTime != reporter.perIteration.end() && smallTime->second > 0)
         std::printf("ratio padded 200 MB / small EXE: %.2f\n", largeTime->second / smallTime->second);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed ? 1 : 0;
 }

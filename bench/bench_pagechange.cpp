@@ -311,8 +311,10 @@ Fixture& fixture()
     }
 
     const QString path = dir + QStringLiteral("/kestavor40/settings.sqlite3");
-    {
-        SettingsStore create(f.platform, path);
+    // Made as the bar makes it, by its first save.
+    if (!SettingsStore(f.platform, path).StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("0"))) {
+        f.error = "cannot make the store";
+        return f;
     }
     if (!fillStore(path, special)) {
         f.error = "cannot fill the store";
@@ -390,11 +392,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            m_failed = m_failed || run.error_occurred;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 m_medians[run.run_name.args] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // A run that could not measure gives no figure: the program then fails.
+    bool failed() const { return m_failed; }
 
     void printRatios() const
     {
@@ -418,6 +424,7 @@ public:
 
 private:
     std::map<std::string, double> m_medians;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -443,5 +450,5 @@ int main(int argc, char** argv)
     reporter.printRatios();
     benchmark::Shutdown();
     made.reset();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

@@ -247,11 +247,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            m_failed = m_failed || run.error_occurred;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 m_medians[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    // A run that could not measure gives no figure: the program then fails.
+    bool failed() const { return m_failed; }
 
     void printRatios() const
     {
@@ -275,14 +279,15 @@ public:
             const auto byName = m_medians.find(name);
             if (byName == m_medians.end())
                 continue;
-            const auto few = byName->second.find("keys:" + std::to_string(kFewKeys));
-            if (few != byName->second.end() && few->second > checkTime)
-                std::printf("  %-18s %.3f\n", name, few->second / (few->second - checkTime));
+            const auto withCheck = byName->second.find(few);
+            if (withCheck != byName->second.end() && withCheck->second > checkTime)
+                std::printf("  %-18s %.3f\n", name, withCheck->second / (withCheck->second - checkTime));
         }
     }
 
 private:
     std::map<std::string, std::map<std::string, double>> m_medians;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -303,5 +308,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
