@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "platform/lazymenu.h"
 #include "platform/named.h"
 #include "platform/picturebox.h"
 #include "platform/placing.h"
@@ -135,42 +136,31 @@ void Form1::showControls()
 
 void Form1::createMenus()
 {
-    // The items now, so that their handlers and the check of 常に手前に表示
-    // are in place; the menus that hold them when first opened (made at
-    // start-up they cost the first frame a tenth of a millisecond).
-    const auto item = [this](const char16_t* caption, const char* name) {
-        return named(new QAction(QString::fromUtf16(caption), this), name);
-    };
-    menu_Min = item(u"最小化(&M)", "menu_Min");
-    menu_SWITCH = item(u"ｱｲｺﾝの数の変更(&N)", "menu_SWITCH");
-    menu_Front = item(u"常に手前に表示", "menu_Front");
+    // The items now; the menus that hold them when first opened.
+    menu_Min = namedAction(this, u"最小化(&M)", "menu_Min");
+    menu_SWITCH = namedAction(this, u"ｱｲｺﾝの数の変更(&N)", "menu_SWITCH");
+    menu_Front = namedAction(this, u"常に手前に表示", "menu_Front");
     menu_Front->setCheckable(true);
     menu_Front->setChecked(false);
-    menu_help1 = item(u"ヘルプ(&H)", "menu_help1");
-    menu_END = item(u"終了(&X)", "menu_END");
+    menu_help1 = namedAction(this, u"ヘルプ(&H)", "menu_help1");
+    menu_END = namedAction(this, u"終了(&X)", "menu_END");
 
-    menu_reload = item(u"元に戻す(&R)", "menu_reload");
-    menu_Ver = item(u"ﾊﾞｰｼﾞｮﾝ情報(&V)", "menu_Ver");
-    menu_help = item(u"ヘルプ(&H)", "menu_help");
-    menu_ENDT = item(u"終了(&X)", "menu_ENDT");
+    menu_reload = namedAction(this, u"元に戻す(&R)", "menu_reload");
+    menu_Ver = namedAction(this, u"ﾊﾞｰｼﾞｮﾝ情報(&V)", "menu_Ver");
+    menu_help = namedAction(this, u"ヘルプ(&H)", "menu_help");
+    menu_ENDT = namedAction(this, u"終了(&X)", "menu_ENDT");
 }
 
 QMenu& Form1::fileMenu()
 {
-    if (!menu_file) {
-        menu_file = named(new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this), "menu_file");
-        menu_file->addActions({menu_Min, menu_SWITCH, menu_Front, menu_help1, menu_END});
-    }
-    return *menu_file;
+    return menuWhenNeeded(menu_file, this, QStringLiteral("ﾌｧｲﾙ(&F)"), "menu_file",
+                          {menu_Min, menu_SWITCH, menu_Front, menu_help1, menu_END});
 }
 
 QMenu& Form1::popMenu()
 {
-    if (!menu_POP) {
-        menu_POP = named(new QMenu(QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), this), "menu_POP");
-        menu_POP->addActions({menu_reload, menu_Ver, menu_help, menu_ENDT});
-    }
-    return *menu_POP;
+    return menuWhenNeeded(menu_POP, this, QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ"), "menu_POP",
+                          {menu_reload, menu_Ver, menu_help, menu_ENDT});
 }
 
 void Form1::connectHandlers()

@@ -40,7 +40,7 @@ private:
 void mapNormally(QWidget& window);
 
 // Whether a system tray owns the X selection _NET_SYSTEM_TRAY_S0, asked of the
-// X server alone (no D-Bus): two short round trips.
+// X server alone (no D-Bus): one short round trip.
 bool systemTrayOwned();
 
 // Asks the X server now for the atoms the functions here use, without waiting

@@ -1,5 +1,6 @@
 #include "slots/slotstrip.h"
 
+#include "platform/lazymenu.h"
 #include "platform/menupicture.h"
 #include "platform/named.h"
 #include "platform/picturebox.h"
@@ -162,15 +163,12 @@ void SlotStrip::createJumpButtons(QWidget& frame1, double tpp)
 void SlotStrip::createSlotMenu(QWidget& frame1)
 {
     // The items now; the menu that holds them when first opened.
-    const auto item = [&frame1](const char16_t* caption, const char* name) {
-        return named(new QAction(QString::fromUtf16(caption), &frame1), name);
-    };
-    menu_EDITER = item(u"編集(&E)", "menu_EDITER");
-    menu_change = item(u"アイコンの変更(&C)", "menu_change");
-    menu_iconback = item(u"元のアイコンに戻す(&R)", "menu_iconback");
-    menu_ERASE = item(u"削除(&D)", "menu_ERASE");
+    menu_EDITER = namedAction(&frame1, u"編集(&E)", "menu_EDITER");
+    menu_change = namedAction(&frame1, u"アイコンの変更(&C)", "menu_change");
+    menu_iconback = namedAction(&frame1, u"元のアイコンに戻す(&R)", "menu_iconback");
+    menu_ERASE = namedAction(&frame1, u"削除(&D)", "menu_ERASE");
     // The last line only shows the slot's path; choosing it does nothing.
-    menu_fname = item(u"ファイル名", "menu_fname");
+    menu_fname = namedAction(&frame1, u"ファイル名", "menu_fname");
     connect(menu_EDITER, &QAction::triggered, this, &SlotStrip::menu_EDITER_Click);
     connect(menu_change, &QAction::triggered, this, &SlotStrip::menu_change_Click);
     connect(menu_iconback, &QAction::triggered, this, &SlotStrip::menu_iconback_Click);
@@ -179,11 +177,8 @@ void SlotStrip::createSlotMenu(QWidget& frame1)
 
 QMenu& SlotStrip::editMenu()
 {
-    if (!menu_EDIT) {
-        menu_EDIT = named(new QMenu(QStringLiteral("編集"), &m_frame1), "menu_EDIT");
-        menu_EDIT->addActions({menu_EDITER, menu_change, menu_iconback, menu_ERASE, menu_fname});
-    }
-    return *menu_EDIT;
+    return menuWhenNeeded(menu_EDIT, &m_frame1, QStringLiteral("編集"), "menu_EDIT",
+                          {menu_EDITER, menu_change, menu_iconback, menu_ERASE, menu_fname});
 }
 
 PictureBox* SlotStrip::buttonPicture(int k) const

@@ -675,7 +675,8 @@ void tst_form1::menus()
     QFETCH(QStringList, captions);
     Bar bar;
     Form1& form = bar.load();
-    // Made when first needed; the tray icon's is made with the icon.
+    // Made when first needed; the tray icon's when the platform asks for it
+    // (the fake platform asks as the icon is added).
     QVERIFY(form.findChild<QMenu*>("menu_POP"));
     QVERIFY(!form.findChild<QMenu*>("menu_file") && !form.findChild<QMenu*>("menu_EDIT"));
     form.fileMenu();
