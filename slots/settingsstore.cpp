@@ -77,6 +77,20 @@ int logged(int rc, const char* what)
     return rc;
 }
 
+// Opens a connection; the first one sets SQLite up for this program. Its page
+// cache would start with room for 20 pages laid out and linked at once, 20 pages
+// of memory touched before the first read; a store needs two or three pages to
+// start, so pages are taken one at a time, as they are read.
+int openConnection(const QByteArray& path, sqlite3** db, int flags)
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return sqlite3_open_v2(path.constData(), db, flags, nullptr);
+}
+
 bool exec(sqlite3* db, const char* sql)
 {
     return logged(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql) == SQLITE_OK;
@@ -271,7 +285,7 @@ QString SettingsStore::openFile()
     const bool inWal = head->size() >= 20 && head->at(18) == 2 && head->at(19) == 2;
 
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-    if (logged(sqlite3_open_v2(m_native.constData(), &m_db, flags, nullptr), "open") != SQLITE_OK)
+    if (logged(openConnection(m_native, &m_db, flags), "open") != SQLITE_OK)
         return openFailed(m_path);
     m_state = State::Open;
     // SQLite falls back to reading when it may not write; a store that cannot
@@ -355,8 +369,7 @@ bool SettingsStore::prepareForWrite()
 {
     if (m_state == State::Missing) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-        if (!makeFolders(parentOf(m_native))
-            || logged(sqlite3_open_v2(m_native.constData(), &m_db, flags, nullptr), "create") != SQLITE_OK
+        if (!makeFolders(parentOf(m_native)) || logged(openConnection(m_native, &m_db, flags), "create") != SQLITE_OK
             || sqlite3_db_readonly(m_db, "main") == 1) {
             // Nothing usable was made: the next save tries again.
             close();
