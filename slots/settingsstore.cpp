@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,16 +320,33 @@ QString SettingsStore::checkOurs()
 {
     // Reading the catalogue reads the header: a damaged file shows here.
     // A table this program made reads back exactly as it was written; that
-    // alone is enough, which keeps a start short.
-    static const std::string catalogue =
-        std::string("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'settings' THEN 1 END),"
-                    " count(CASE WHEN type = 'table' AND name = 'settings' AND sql = '")
-        + kSchema + "' THEN 1 END) FROM sqlite_master";
+    // alone is enough, which keeps a start short. The rows are compared here:
+    // the plainest query is the quickest one for SQLite to make.
     int objects = 0;
     int tables = 0;
     int asMade = 0;
-    const int rc = queryInts(m_db, catalogue.c_str(), {&objects, &tables, &asMade});
-    if (rc != SQLITE_ROW)
+    sqlite3_stmt* stmt = nullptr;
+    int rc = logged(sqlite3_prepare_v2(m_db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr),
+                    "catalogue");
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = logged(sqlite3_step(stmt), "catalogue");
+        if (rc != SQLITE_ROW)
+            break;
+        ++objects;
+        // Only text equals text, byte for byte, as in SQL.
+        const auto is = [stmt](int i, std::string_view value) {
+            if (sqlite3_column_type(stmt, i) != SQLITE_TEXT)
+                return false;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return text && std::string_view(text, size_t(sqlite3_column_bytes(stmt, i))) == value;
+        };
+        if (is(0, "table") && is(1, "settings")) {
+            ++tables;
+            asMade += is(2, kSchema);
+        }
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
         return isFormatError(rc) ? notSettings(m_path) : openFailed(m_path);
     m_hasTable = tables > 0;
     if (tables == 0)
