@@ -1,11 +1,11 @@
 #include "app/commandline.h"
-#include "app/form1.h"
-#include "platform/nodisplay.h"
+#include "app/nodisplay.h"
+#include "app/qtstartup.h"
+#include "app/singlebar.h"
+#include "app/systemclose.h"
+#include "bar/form1.h"
 #include "platform/qtplatform.h"
-#include "platform/qtstartup.h"
-#include "platform/singlebar.h"
-#include "platform/systemclose.h"
-#include "slots/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/nodisplay.h"
+#include "app/nodisplay.h"
 
 #include <QStringList>
 #include <QtGlobal>

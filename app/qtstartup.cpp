@@ -1,4 +1,4 @@
-#include "platform/qtstartup.h"
+#include "app/qtstartup.h"
 
 #include <QCoreApplication>
 #include <QFont>

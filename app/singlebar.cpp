@@ -1,4 +1,4 @@
-#include "platform/singlebar.h"
+#include "app/singlebar.h"
 #include "platform/logging.h"
 
 #include <QCryptographicHash>

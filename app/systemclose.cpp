@@ -1,4 +1,4 @@
-#include "platform/systemclose.h"
+#include "app/systemclose.h"
 
 #include "platform/platform.h"
 

@@ -1,17 +1,17 @@
-#include "app/form1.h"
+#include "bar/form1.h"
 
-#include "platform/lazymenu.h"
-#include "platform/named.h"
-#include "platform/picturebox.h"
-#include "platform/placing.h"
 #include "platform/platform.h"
-#include "platform/screenreadernames.h"
-#include "platform/twips.h"
 #include "resources/pictures.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/rules.h"
-#include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/lazymenu.h"
+#include "widgets/named.h"
+#include "widgets/picturebox.h"
+#include "widgets/placing.h"
+#include "widgets/screenreadernames.h"
+#include "widgets/twips.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,13 +1,13 @@
 // Form1's menu items that open the dialogs.
-#include "app/form1.h"
+#include "bar/form1.h"
 
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form4.h"
-#include "platform/menupicture.h"
-#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/slotstrip.h"
+#include "widgets/menupicture.h"
+#include "widgets/picturebox.h"
 
 #include <QMenu>
 

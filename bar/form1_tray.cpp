@@ -1,9 +1,9 @@
-#include "app/form1.h"
+#include "bar/form1.h"
 
 #include "platform/platform.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/rules.h"
-#include "slots/settingsstore.h"
 
 #include <QMenu>
 

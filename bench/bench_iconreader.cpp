@@ -1,7 +1,7 @@
 // The first icon of a small EXE, of the same EXE padded to 200 MB, and of an ICO file,
 // read the way the slot display reads it. The reader touches only headers and the
 // chosen image, so the padded file should cost about what the small one does.
-#include "tests/iconreader_fixtures.h"
+#include "tests/fixtures/iconreader_fixtures.h"
 
 #include "platform/iconimage.h"
 

@@ -18,10 +18,10 @@
 // matter. Runs on the offscreen Qt platform.
 
 #include "platform/qtplatform.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,8 +7,8 @@
 // open and read the first five slots, with no store yet and with one.
 
 #include "platform/platform.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

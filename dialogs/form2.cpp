@@ -2,13 +2,13 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
-#include "platform/named.h"
-#include "platform/placing.h"
 #include "platform/platform.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/rules.h"
-#include "slots/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/named.h"
+#include "widgets/placing.h"
 
 #include <QLabel>
 #include <QLineEdit>

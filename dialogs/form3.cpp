@@ -2,9 +2,9 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
-#include "platform/named.h"
-#include "platform/placing.h"
 #include "platform/platform.h"
+#include "widgets/named.h"
+#include "widgets/placing.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 #include "dialogs/designfont.h"
 #include "dialogs/form4.h"
 #include "dialogs/helpcontrols.h"
-#include "platform/named.h"
-#include "platform/placing.h"
+#include "widgets/named.h"
+#include "widgets/placing.h"
 
 #include <QLabel>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the icon reader through the entry point the program uses.
-#include "platform/iconreader.h"
+#include "iconreader/iconreader.h"
 
 #include <cstddef>
 #include <cstdint>

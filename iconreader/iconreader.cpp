@@ -1,4 +1,4 @@
-#include "platform/iconreader.h"
+#include "iconreader/iconreader.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/iconimage.h"
 
-#include "platform/iconreader.h"
+#include "iconreader/iconreader.h"
 #include "platform/logging.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/qtplatform.h"
 
 #include "platform/qtdialogs.h"
-#include "platform/x11.h"
+#include "platform/x11/x11.h"
 
 #include <QAbstractButton>
 #include <QApplication>

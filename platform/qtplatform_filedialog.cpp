@@ -1,6 +1,6 @@
 #include "platform/qtdialogs.h"
 #include "platform/qtplatform.h"
-#include "platform/x11.h"
+#include "platform/x11/x11.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "platform/qtlaunch.h"
+#include "platform/qtplatform_launch.h"
 
 #include "platform/logging.h"
 #include "platform/qtplatform.h"

@@ -1,7 +1,7 @@
 #include "platform/qtplatform.h"
 
 #include "platform/traycodes.h"
-#include "platform/x11.h"
+#include "platform/x11/x11.h"
 
 #include <QApplication>
 #include <QEvent>

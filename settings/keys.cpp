@@ -1,4 +1,4 @@
-#include "slots/keys.h"
+#include "settings/keys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "slots/settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include "platform/logging.h"
 #include "platform/platform.h"

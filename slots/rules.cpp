@@ -1,7 +1,7 @@
 #include "slots/rules.h"
 
 #include "platform/traycodes.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "slots/slotstrip.h"
 
-#include "platform/lazymenu.h"
-#include "platform/menupicture.h"
-#include "platform/named.h"
-#include "platform/picturebox.h"
-#include "platform/placing.h"
 #include "platform/platform.h"
-#include "platform/screenreadernames.h"
 #include "resources/pictures.h"
+#include "widgets/lazymenu.h"
+#include "widgets/menupicture.h"
+#include "widgets/named.h"
+#include "widgets/picturebox.h"
+#include "widgets/placing.h"
+#include "widgets/screenreadernames.h"
 
 #include <QAction>
 #include <QMenu>

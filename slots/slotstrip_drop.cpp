@@ -1,7 +1,7 @@
 #include "slots/slotstrip.h"
 
-#include "platform/picturebox.h"
 #include "slots/rules.h"
+#include "widgets/picturebox.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

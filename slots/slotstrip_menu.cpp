@@ -1,10 +1,10 @@
 #include "slots/slotstrip.h"
 
-#include "platform/picturebox.h"
 #include "platform/platform.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/rules.h"
-#include "slots/settingsstore.h"
+#include "widgets/picturebox.h"
 
 #include <QAction>
 #include <QFontMetrics>

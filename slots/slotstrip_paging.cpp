@@ -1,8 +1,8 @@
 #include "slots/slotstrip.h"
 
-#include "platform/picturebox.h"
 #include "platform/platform.h"
 #include "slots/rules.h"
+#include "widgets/picturebox.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,5 +1,5 @@
 #include "app/commandline.h"
-#include "platform/nodisplay.h"
+#include "app/nodisplay.h"
 
 #include <QTest>
 
@@ -89,4 +89,4 @@ void tst_commandline::noDisplay()
 }
 
 QTEST_GUILESS_MAIN(tst_commandline)
-#include "tst_commandline.moc"
+#include "tst_app_commandline.moc"

@@ -1,4 +1,4 @@
-#include "platform/singlebar.h"
+#include "app/singlebar.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -116,4 +116,4 @@ void tst_singlebar::endedBarFreesTheClaim()
 }
 
 QTEST_GUILESS_MAIN(tst_singlebar)
-#include "tst_singlebar.moc"
+#include "tst_app_singlebar.moc"

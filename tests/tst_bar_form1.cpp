@@ -1,10 +1,10 @@
-#include "app/form1.h"
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "bar/form1.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
-#include "storefile.h"
-#include "testsupport.h"
+#include "tests/support/storefile.h"
+#include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -827,4 +827,4 @@ void tst_form1::reopenedDialogComesBack()
 }
 
 QTEST_MAIN(tst_form1)
-#include "tst_form1.moc"
+#include "tst_bar_form1.moc"

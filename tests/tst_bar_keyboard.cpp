@@ -1,8 +1,8 @@
-#include "app/form1.h"
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
-#include "testsupport.h"
+#include "bar/form1.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
+#include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -430,4 +430,4 @@ void tst_keyboard::mouseLeavesTheFocusAlone()
 }
 
 QTEST_MAIN(tst_keyboard)
-#include "tst_keyboard.moc"
+#include "tst_bar_keyboard.moc"

@@ -1,8 +1,8 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "app/form1.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "bar/form1.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QMenu>
@@ -468,4 +468,4 @@ void tst_tray::trayGoingAwayKeepsAWayBack()
 }
 
 QTEST_MAIN(tst_tray)
-#include "tst_tray.moc"
+#include "tst_bar_tray.moc"

@@ -1,11 +1,11 @@
-#include "app/form1.h"
+#include "bar/form1.h"
 #include "dialogs/form2.h"
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
-#include "storefile.h"
-#include "testsupport.h"
+#include "tests/support/storefile.h"
+#include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QApplication>
 #include <QFont>
@@ -450,4 +450,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_form2)
-#include "tst_form2.moc"
+#include "tst_dialogs_form2.moc"

@@ -1,7 +1,7 @@
-#include "app/form1.h"
+#include "bar/form1.h"
 #include "dialogs/form3.h"
-#include "slots/settingsstore.h"
-#include "testsupport.h"
+#include "settings/settingsstore.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QFont>
@@ -168,4 +168,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_form3)
-#include "tst_form3.moc"
+#include "tst_dialogs_form3.moc"

@@ -1,10 +1,10 @@
-#include "app/form1.h"
+#include "bar/form1.h"
 #include "dialogs/form4.h"
 #include "dialogs/helpcontrols.h"
-#include "platform/picturebox.h"
-#include "slots/settingsstore.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -499,4 +499,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_form4)
-#include "tst_form4.moc"
+#include "tst_dialogs_form4.moc"

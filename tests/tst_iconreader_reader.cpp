@@ -1,7 +1,7 @@
-#include "iconreader_fixtures.h"
+#include "tests/fixtures/iconreader_fixtures.h"
 
+#include "iconreader/iconreader.h"
 #include "platform/iconimage.h"
-#include "platform/iconreader.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -777,4 +777,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(tst_iconreader)
-#include "tst_iconreader.moc"
+#include "tst_iconreader_reader.moc"

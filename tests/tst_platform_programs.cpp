@@ -1,7 +1,7 @@
-#include "pipewatch.h"
 #include "platform/qtplatform.h"
 #include "slots/rules.h"
-#include "testsupport.h"
+#include "tests/support/pipewatch.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -323,4 +323,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_programs.moc"
+#include "tst_platform_programs.moc"

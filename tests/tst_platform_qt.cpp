@@ -1,12 +1,12 @@
-#include "fakeplatform.h"
-#include "pipewatch.h"
+#include "app/qtstartup.h"
+#include "app/systemclose.h"
 #include "platform/logging.h"
 #include "platform/qtdialogs.h"
-#include "platform/qtlaunch.h"
 #include "platform/qtplatform.h"
-#include "platform/qtstartup.h"
-#include "platform/systemclose.h"
-#include "testsupport.h"
+#include "platform/qtplatform_launch.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/pipewatch.h"
+#include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -931,4 +931,4 @@ void tst_qtplatform::hiddenMainWindowEndsNothing()
 }
 
 QTEST_MAIN(tst_qtplatform)
-#include "tst_qtplatform.moc"
+#include "tst_platform_qt.moc"

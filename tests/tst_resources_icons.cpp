@@ -74,4 +74,4 @@ void tst_icons::madeIcons()
 }
 
 QTEST_MAIN(tst_icons)
-#include "tst_icons.moc"
+#include "tst_resources_icons.moc"

@@ -120,4 +120,4 @@ void tst_resources::artOfAnotherFormIsRefused()
 }
 
 QTEST_MAIN(tst_resources)
-#include "tst_resources.moc"
+#include "tst_resources_pictures.moc"

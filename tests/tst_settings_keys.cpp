@@ -1,4 +1,4 @@
-#include "slots/keys.h"
+#include "settings/keys.h"
 
 #include <QTest>
 #include <cmath>
@@ -326,4 +326,4 @@ void tst_keys::placeRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(tst_keys)
-#include "tst_keys.moc"
+#include "tst_settings_keys.moc"

@@ -1,6 +1,6 @@
-#include "fakeplatform.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
+#include "tests/support/fakeplatform.h"
 
 #include <QFile>
 #include <QHash>
@@ -172,4 +172,4 @@ void tst_storereliability::killedWriterLosesNothing()
 }
 
 QTEST_GUILESS_MAIN(tst_storereliability)
-#include "tst_storereliability.moc"
+#include "tst_settings_reliability.moc"

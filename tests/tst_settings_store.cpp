@@ -1,7 +1,7 @@
-#include "fakeplatform.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
-#include "testsupport.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/testsupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -935,4 +935,4 @@ void tst_settingsstore::walStoreOpenInAnotherCopy()
 }
 
 QTEST_GUILESS_MAIN(tst_settingsstore)
-#include "tst_settingsstore.moc"
+#include "tst_settings_store.moc"

@@ -1,9 +1,9 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/picturebox.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -426,4 +426,4 @@ void tst_display::refreshSlot()
 }
 
 QTEST_MAIN(tst_display)
-#include "tst_display.moc"
+#include "tst_slots_display.moc"

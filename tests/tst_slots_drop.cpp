@@ -1,9 +1,9 @@
-#include "fakeplatform.h"
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
-#include "testsupport.h"
+#include "tests/support/fakeplatform.h"
+#include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -175,4 +175,4 @@ void tst_slotdrop::dropNeverMovesTheFile()
 }
 
 QTEST_MAIN(tst_slotdrop)
-#include "tst_slotdrop.moc"
+#include "tst_slots_drop.moc"

@@ -1,9 +1,9 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/picturebox.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -389,7 +389,7 @@ void tst_launch::pressOnThePicture()
 }
 
 QTEST_MAIN(tst_launch)
-#include "tst_launch.moc"
+#include "tst_slots_launch.moc"
 
 void tst_launch::linuxPrograms_data()
 {

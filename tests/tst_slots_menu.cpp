@@ -1,9 +1,9 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/picturebox.h"
 
 #include <QAction>
 #include <QFile>
@@ -582,4 +582,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_slotmenu)
-#include "tst_slotmenu.moc"
+#include "tst_slots_menu.moc"

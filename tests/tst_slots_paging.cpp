@@ -1,9 +1,9 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "platform/picturebox.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
+#include "widgets/picturebox.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -271,4 +271,4 @@ private slots:
 };
 
 QTEST_MAIN(tst_paging)
-#include "tst_paging.moc"
+#include "tst_slots_paging.moc"

@@ -1,5 +1,5 @@
 #include "platform/traycodes.h"
-#include "slots/keys.h"
+#include "settings/keys.h"
 #include "slots/rules.h"
 
 #include <QTest>
@@ -588,4 +588,4 @@ void tst_rules::trayX()
 }
 
 QTEST_GUILESS_MAIN(tst_rules)
-#include "tst_rules.moc"
+#include "tst_slots_rules.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/named.h"
+#include "widgets/named.h"
 
 #include <QAction>
 #include <QList>

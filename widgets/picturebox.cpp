@@ -1,6 +1,6 @@
-#include "platform/picturebox.h"
+#include "widgets/picturebox.h"
 
-#include "platform/twips.h"
+#include "widgets/twips.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/twips.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "platform/screenreadernames.h"
+#include "widgets/screenreadernames.h"
 
 #include <QString>
 #include <QVariant>

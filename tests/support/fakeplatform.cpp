@@ -1,4 +1,4 @@
-#include "fakeplatform.h"
+#include "tests/support/fakeplatform.h"
 
 #include "platform/iconimage.h"
 

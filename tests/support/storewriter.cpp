@@ -10,9 +10,9 @@
 // Any message the store shows goes to stderr; exit 3 when the store could not
 // be opened, 2 when a save failed.
 
-#include "fakeplatform.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
+#include "tests/support/fakeplatform.h"
 
 #include <QByteArray>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "testsupport.h"
+#include "tests/support/testsupport.h"
 
-#include "app/form1.h"
-#include "platform/qtstartup.h"
-#include "slots/keys.h"
-#include "slots/settingsstore.h"
+#include "app/qtstartup.h"
+#include "bar/form1.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotstrip.h"
 
 #include <QFile>

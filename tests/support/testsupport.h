@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fakeplatform.h"
+#include "tests/support/fakeplatform.h"
 
 #include <QImage>
 #include <QObject>
