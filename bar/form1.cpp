@@ -1,10 +1,12 @@
 #include "bar/form1.h"
 
+#include "bar/barplace.h"
 #include "platform/platform.h"
 #include "resources/pictures.h"
+#include "settings/conversions.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
-#include "slots/rules.h"
+#include "slots/paging.h"
 #include "slots/slotstrip.h"
 #include "widgets/lazymenu.h"
 #include "widgets/named.h"

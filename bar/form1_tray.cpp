@@ -1,9 +1,9 @@
 #include "bar/form1.h"
 
+#include "bar/trayrules.h"
 #include "platform/platform.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
-#include "slots/rules.h"
 
 #include <QMenu>
 

@@ -2,7 +2,7 @@
 
 #include "platform/logging.h"
 #include "platform/platform.h"
-#include "slots/rules.h"
+#include "settings/conversions.h"
 
 #include <QByteArrayView>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "resources/pictures.h"
+#include "slots/slotnames.h"
 #include "widgets/lazymenu.h"
 #include "widgets/menupicture.h"
 #include "widgets/named.h"

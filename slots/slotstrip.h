@@ -1,6 +1,6 @@
 #pragma once
 
-#include "slots/rules.h"
+#include "slots/paging.h"
 
 #include <QImage>
 #include <QObject>

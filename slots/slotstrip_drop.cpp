@@ -1,6 +1,6 @@
 #include "slots/slotstrip.h"
 
-#include "slots/rules.h"
+#include "slots/dropfile.h"
 #include "widgets/picturebox.h"
 
 #include <QDragEnterEvent>

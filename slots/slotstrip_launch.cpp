@@ -1,9 +1,10 @@
 #include "slots/slotstrip.h"
 
 #include "platform/platform.h"
+#include "settings/conversions.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
-#include "slots/rules.h"
+#include "slots/slotcases.h"
 #include "widgets/picturebox.h"
 
 void SlotStrip::SlotButton_MouseDown(int k, int button)

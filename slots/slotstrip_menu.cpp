@@ -1,9 +1,9 @@
 #include "slots/slotstrip.h"
 
 #include "platform/platform.h"
+#include "settings/conversions.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
-#include "slots/rules.h"
 #include "widgets/picturebox.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "slots/slotstrip.h"
 
 #include "platform/platform.h"
-#include "slots/rules.h"
+#include "slots/paging.h"
 #include "widgets/picturebox.h"
 
 #include <QKeyEvent>

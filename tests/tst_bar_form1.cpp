@@ -1,4 +1,5 @@
 #include "bar/form1.h"
+#include "settings/conversions.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "slots/slotstrip.h"

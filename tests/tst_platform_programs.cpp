@@ -1,5 +1,5 @@
 #include "platform/qtplatform.h"
-#include "slots/rules.h"
+#include "slots/slotcases.h"
 #include "tests/support/pipewatch.h"
 #include "tests/support/testsupport.h"
 

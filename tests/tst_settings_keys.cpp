@@ -1,3 +1,4 @@
+#include "settings/conversions.h"
 #include "settings/keys.h"
 
 #include <QTest>

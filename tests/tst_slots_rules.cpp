@@ -1,6 +1,10 @@
+#include "bar/barplace.h"
+#include "bar/trayrules.h"
 #include "platform/traycodes.h"
-#include "settings/keys.h"
-#include "slots/rules.h"
+#include "settings/conversions.h"
+#include "slots/paging.h"
+#include "slots/slotcases.h"
+#include "slots/slotnames.h"
 
 #include <QTest>
 #include <limits>
