@@ -3,8 +3,6 @@
 #include "bar/barplace.h"
 #include "platform/platform.h"
 #include "resources/pictures.h"
-#include "settings/conversions.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "slots/paging.h"
 #include "slots/slotstrip.h"
@@ -201,12 +199,12 @@ Form1::~Form1()
 
 void Form1::Form_Load()
 {
-    const float x = StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyX));
-    const float y = StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyY));
+    const float x = m_settings.barLeft();
+    const float y = m_settings.barTop();
     setLeft(x);
     setTop(y);
 
-    const QString onTop = m_store.FetchSetting(kAppName, kSection, kKeyOnTop);
+    const QString onTop = m_settings.onTop();
     if (onTop == QLatin1String("Y")) {
         m_platform.setTopmost(*this, true);
         menu_Front->setChecked(true);
@@ -216,11 +214,11 @@ void Form1::Form_Load()
     }
 
     // The offset is 0 and the maximum is never below 0, so this raises no Change.
-    if (const std::optional<int> max = StoredMaximum(m_store.FetchSetting(kAppNameUpper, kSection, kKeyCount)))
+    if (const std::optional<int> max = StoredMaximum(m_settings.slotCount()))
         strip->setScrollMaximum(*max);
 
     for (int k = 1; k <= kDisplayPositions; ++k) {
-        strip->CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(k));
+        strip->CurrentPath = m_settings.slotFile(k);
         strip->CurrentPosition = k;
         strip->ShowSlotIcon();
     }
@@ -232,18 +230,16 @@ void Form1::Form_QueryUnload()
 {
     // The saves of one exit are told once, whichever exit runs this.
     SettingsStore::SaveGroup exit(m_store);
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     RemoveTrayIcon();
 }
 
-void Form1::SaveBarPosition(const QString& app)
+void Form1::SaveBarPosition(BarSettings::Spelling app)
 {
     // Otherwise the place saved last stays.
     if (!PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
-    SettingsStore::SaveGroup place(m_store);
-    m_store.StoreSetting(app, kSection, kKeyX, SingleText(Left()));
-    m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
+    m_settings.saveBarPlace(app, Left(), Top());
 }
 
 float Form1::Left() const { return placing::left(*this, m_twipsPerPixel); }
@@ -255,7 +251,7 @@ void Form1::Picture11_MouseDown(int, int, float x, float y)
 {
     PressX = x;
     PressY = y;
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     m_platform.popupMenu(fileMenu());
 }
 
@@ -263,28 +259,28 @@ void Form1::Picture11_MouseUp(int, int, float x, float y)
 {
     setLeft(Left() + (x - PressX));
     setTop(Top() + (y - PressY));
-    SaveBarPosition(kAppNameUpper);
+    SaveBarPosition(BarSettings::Spelling::Upper);
 }
 
 // As a press on the strip does, it saves the position first; the menu opens at
 // the strip, and nothing moves the bar.
 void Form1::Picture11_Activated()
 {
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     m_platform.popupMenuAt(fileMenu(), *Picture11);
 }
 
 void Form1::Picture13_Click()
 {
     SettingsStore::SaveGroup exit(m_store);
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     close();
     m_platform.endProgram();
 }
 
 void Form1::Picture17_Click()
 {
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     hideBar();
 }
 
@@ -295,18 +291,18 @@ void Form1::menu_Front_Click()
     if (menu_Front->isChecked()) {
         menu_Front->setChecked(false);
         m_platform.setTopmost(*this, false);
-        m_store.StoreSetting(kAppName, kSection, kKeyOnTop, QStringLiteral("N"));
+        m_settings.storeOnTop(false);
     } else {
         menu_Front->setChecked(true);
         m_platform.setTopmost(*this, true);
-        m_store.StoreSetting(kAppName, kSection, kKeyOnTop, QStringLiteral("Y"));
+        m_settings.storeOnTop(true);
     }
 }
 
 void Form1::menu_END_Click()
 {
     SettingsStore::SaveGroup exit(m_store);
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     RemoveTrayIcon();
     close();
     m_platform.endProgram();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/barsettings.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -31,7 +33,7 @@ public:
     // Another start of the program asked for the bar: shown at its place, in front.
     void bringForward();
 
-    void SaveBarPosition(const QString& app);
+    void SaveBarPosition(BarSettings::Spelling app);
     void AddTrayIcon();
     void UpdateTrayIcon();
     void RemoveTrayIcon();
@@ -119,6 +121,7 @@ private:
     QPointer<QWidget> form4; // the open help window, if any
 
     SettingsStore& m_store;
+    BarSettings m_settings{m_store};
     Platform& m_platform;
     double m_twipsPerPixel;
 };

@@ -2,7 +2,6 @@
 
 #include "bar/trayrules.h"
 #include "platform/platform.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 
 #include <QMenu>
@@ -45,7 +44,7 @@ void Form1::menu_ENDT_Click()
 {
     // Ends without closing the window, so the QueryUnload steps do not run again.
     SettingsStore::SaveGroup exit(m_store);
-    SaveBarPosition(kAppName);
+    SaveBarPosition(BarSettings::Spelling::Mixed);
     RemoveTrayIcon();
     m_platform.endProgram();
 }

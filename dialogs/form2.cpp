@@ -4,7 +4,6 @@
 #include "dialogs/keepopen.h"
 #include "platform/platform.h"
 #include "settings/conversions.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "slots/paging.h"
 #include "slots/slotstrip.h"
@@ -69,8 +68,8 @@ void Form2::createControls(double tpp)
 void Form2::Form_Load()
 {
     // Placed before it is shown, so that it never flashes in the corner first.
-    placing::setLeft(*this, StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyX2)), m_twipsPerPixel);
-    placing::setTop(*this, StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyY2)), m_twipsPerPixel);
+    placing::setLeft(*this, m_settings.countDialogLeft(), m_twipsPerPixel);
+    placing::setTop(*this, m_settings.countDialogTop(), m_twipsPerPixel);
     m_platform.setTopmost(*this, true);
     activateWindow();
     Text1->setFocus();
@@ -91,7 +90,7 @@ void Form2::Command1_Click()
     }
     m_strip.setScrollMaximum(RoundToShort(v - kDisplayPositions));
     SettingsStore::SaveGroup accepted(m_store);
-    m_store.StoreSetting(kAppNameUpper, kSection, kKeyCount, DoubleText(v - kDisplayPositions));
+    m_settings.storeSlotCount(v - kDisplayPositions);
     storePlace();
     close();
 }
@@ -105,9 +104,4 @@ void Form2::Command2_Click()
 float Form2::Left() const { return placing::left(*this, m_twipsPerPixel); }
 float Form2::Top() const { return placing::top(*this, m_twipsPerPixel); }
 
-void Form2::storePlace()
-{
-    SettingsStore::SaveGroup place(m_store);
-    m_store.StoreSetting(kAppNameUpper, kSection, kKeyX2, SingleText(Left()));
-    m_store.StoreSetting(kAppNameUpper, kSection, kKeyY2, SingleText(Top()));
-}
+void Form2::storePlace() { m_settings.saveCountDialogPlace(Left(), Top()); }

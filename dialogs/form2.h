@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/barsettings.h"
+
 #include <QDialog>
 
 class Platform;
@@ -40,6 +42,7 @@ private:
     QLabel* Label2;        // the range
 
     SettingsStore& m_store;
+    BarSettings m_settings{m_store};
     Platform& m_platform;
     SlotStrip& m_strip;
     double m_twipsPerPixel;

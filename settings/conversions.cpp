@@ -8,7 +8,6 @@
 #include <string>
 #include <system_error>
 
-
 namespace {
 
 // Writes x rounded to the given number of significant digits in plain

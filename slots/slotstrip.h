@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/barsettings.h"
 #include "slots/paging.h"
 
 #include <QImage>
@@ -115,7 +116,6 @@ private:
     // The slot shown at display position k now.
     int slotAt(int k) const;
     // Removes the key when it reads non-empty; false when that removal failed.
-    bool removeIfSet(const QString& app, const QString& key);
 
     // Display positions 1 to 5: the button in front and the backing picture
     // behind it that shows while the button is pressed.
@@ -149,6 +149,7 @@ private:
     QString CMDialog1_FileName;
 
     SettingsStore& m_store;
+    BarSettings m_settings{m_store};
     Platform& m_platform;
     QWidget& m_frame1;
     std::array<PictureBox*, kDisplayPositions> m_buttons{};

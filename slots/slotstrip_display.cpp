@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "settings/conversions.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "slots/slotcases.h"
 #include "widgets/picturebox.h"
@@ -58,7 +57,7 @@ void SlotStrip::showSlot(int k, const QString& path)
         break;
     }
 
-    const QString source = m_store.FetchSetting(kAppName, kSection, IconKey(slotAt(k)));
+    const QString source = m_settings.iconSource(slotAt(k));
 
     // Ask for the icon in device pixels, so that it stays sharp on a screen
     // with a device pixel ratio above 1.
@@ -93,7 +92,7 @@ void SlotStrip::showSlot(int k, const QString& path)
 
 QString SlotStrip::refreshSlot(int k, int n)
 {
-    const QString path = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
+    const QString path = m_settings.slotFile(n);
     if (!path.isEmpty()) {
         showSlot(k, path);
         return path;

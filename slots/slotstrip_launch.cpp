@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "settings/conversions.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "slots/slotcases.h"
 #include "widgets/picturebox.h"
@@ -18,7 +17,7 @@ void SlotStrip::SlotButton_MouseDown(int k, int button)
     PictureBox* picture = buttonPicture(k);
     if (!picture)
         return;
-    CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
+    CurrentPath = m_settings.slotFile(slotAt(k));
     // With the button picture gone the backing picture behind it shows: that
     // is the pressed look, kept while a message box is open too.
     const bool hadFocus = picture->hasFocus();

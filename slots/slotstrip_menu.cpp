@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "settings/conversions.h"
-#include "settings/keys.h"
 #include "settings/settingsstore.h"
 #include "widgets/picturebox.h"
 
@@ -47,7 +46,7 @@ void SlotStrip::SlotButton_MenuRequested(int k) { openSlotMenu(k, true); }
 void SlotStrip::openSlotMenu(int k, bool atButton)
 {
     CurrentPosition = k;
-    const QString p = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(slotAt(k)));
+    const QString p = m_settings.slotFile(slotAt(k));
     // Half the screen's width at most: the menu always fits, wherever it opens.
     QMenu& menu = editMenu();
     const QScreen* screen = menu.screen();
@@ -64,12 +63,6 @@ void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramF
 
 void SlotStrip::PickIconFile() { PickedIconPath = pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
 
-// Every removal follows a read that found the key set, so a missing key is never removed.
-bool SlotStrip::removeIfSet(const QString& app, const QString& key)
-{
-    return m_store.FetchSetting(app, kSection, key).isEmpty() || m_store.RemoveSetting(app, kSection, key);
-}
-
 // A store call that returns false has told the user already; the command then
 // stops, and the position is redrawn only for what the store really holds.
 
@@ -85,9 +78,9 @@ void SlotStrip::menu_EDITER_Click()
 void SlotStrip::registerProgram()
 {
     const int n = slotAt(CurrentPosition);
-    if (!removeIfSet(kAppName, IconKey(n)))
+    if (!m_settings.clearIconSource(n))
         return;
-    if (!m_store.StoreSetting(kAppNameUpper, kSection, SlotKey(n), CurrentPath))
+    if (!m_settings.storeSlotFile(n, CurrentPath))
         return;
     // Drawn after the store changed, so an EXE shows its own icon, not the dropped source.
     ShowSlotIcon();
@@ -96,7 +89,7 @@ void SlotStrip::registerProgram()
 void SlotStrip::menu_change_Click()
 {
     const int n = slotAt(CurrentPosition);
-    CurrentPath = m_store.FetchSetting(kAppNameUpper, kSection, SlotKey(n));
+    CurrentPath = m_settings.slotFile(n);
     if (CurrentPath.isEmpty()) {
         m_platform.messageBox(QStringLiteral("変更するアイコンがありません"));
         return;
@@ -104,7 +97,7 @@ void SlotStrip::menu_change_Click()
     PickIconFile();
     if (PickedIconPath.isEmpty())
         return;
-    if (!m_store.StoreSetting(kAppName, kSection, IconKey(n), PickedIconPath))
+    if (!m_settings.storeIconSource(n, PickedIconPath))
         return;
     ShowSlotIcon();
 }
@@ -112,20 +105,20 @@ void SlotStrip::menu_change_Click()
 void SlotStrip::menu_iconback_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!removeIfSet(kAppName, IconKey(n)))
+    if (!m_settings.clearIconSource(n))
         return;
-    CurrentPath = m_store.FetchSetting(kAppName, kSection, SlotKey(n));
+    CurrentPath = m_settings.slotFile(n);
     ShowSlotIcon();
 }
 
 void SlotStrip::menu_ERASE_Click()
 {
     const int n = slotAt(CurrentPosition);
-    if (!removeIfSet(kAppNameUpper, SlotKey(n)))
+    if (!m_settings.clearSlotFile(n))
         return;
     // The slot is empty now; an icon source left behind by a failed removal shows
     // nothing and is dropped by the next register.
-    removeIfSet(kAppName, IconKey(n));
+    m_settings.clearIconSource(n);
     clearPosition(CurrentPosition);
     nameButton(CurrentPosition, QString());
 }

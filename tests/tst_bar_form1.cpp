@@ -157,7 +157,7 @@ void tst_form1::hostilePlaceIsHeld()
     QVERIFY(std::isfinite(form.Top()));
     // Saving writes a number that reads back to the same place, or (for a place
     // off every screen) nothing, so the stored text stays.
-    form.SaveBarPosition(kAppName);
+    form.SaveBarPosition(BarSettings::Spelling::Mixed);
     const QPoint before = form.pos();
     QVERIFY(bar.get(kKeyX) == value || std::isfinite(LeadingNumber(bar.get(kKeyX))));
     Bar again;
