@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -124,6 +125,17 @@ void Form1::setVisible(bool visible)
     // Still before the first frame: that is painted when the window is exposed.
     if (visible)
         showControls();
+}
+
+void Form1::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The slots' files are looked at once the first frame is on the screen
+    // (after this paint has been flushed), so that no file can hold it back.
+    if (!m_firstFramePainted) {
+        m_firstFramePainted = true;
+        QTimer::singleShot(0, this, [this] { m_platform.firstFrameShown(); });
+    }
 }
 
 void Form1::showControls()

@@ -82,6 +82,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void createControls(double tpp);
@@ -119,6 +120,7 @@ private:
 
     QPointer<QWidget> form2; // the open icon-count dialog, if any
     QPointer<QWidget> form4; // the open help window, if any
+    bool m_firstFramePainted = false;
 
     SettingsStore& m_store;
     BarSettings m_settings{m_store};

@@ -46,6 +46,8 @@ public:
     QImage firstIcon(const QString&, int) override { return {}; }
     FileFacts fileFacts(const QString&) override { return {}; }
     QImage themeIcon(const QString&, int) override { return {}; }
+    void look(Look) override { }
+    void firstFrameShown() override { }
     bool startDesktopEntry(const QString&) override { return false; }
     void trayAdd(const QString&, const QIcon&, std::function<QMenu*()>) override { }
     void trayModify(const QString&, const QIcon&) override { }

@@ -20,11 +20,35 @@ struct FileFacts {
     QString icon;
 };
 
+// What a look at files may ask of the system. Each call may wait on the file
+// system for as long as it takes, so the windows make them only inside a look
+// (Platform::look), away from the user-interface thread.
+class FileLooks {
+public:
+    virtual ~FileLooks() = default;
+
+    // The first icon of the file, exactly sizePx square in device pixels; a null image for no icon.
+    virtual QImage firstIcon(const QString& path, int sizePx) = 0;
+    // What the file at path is, from its type, permissions and at most its first bytes;
+    // never waits on a named pipe or a device.
+    virtual FileFacts fileFacts(const QString& path) = 0;
+    // The icon of the user's icon theme with this name (then hicolor's, then the
+    // shared pixmaps), or the image at this absolute path, exactly sizePx square
+    // in device pixels; a null image when there is none.
+    virtual QImage themeIcon(const QString& nameOrPath, int sizePx) = 0;
+};
+
 // Everything the windows need of the toolkit and the system, in one place.
 // The program passes a QtPlatform; tests pass a FakePlatform that records the
 // calls and answers from a script, so no test waits in a modal loop.
-class Platform {
+class Platform : public FileLooks {
 public:
+    // The part of a look that runs on the user-interface thread, with what the
+    // look found.
+    using LookAnswer = std::function<void()>;
+    // The part that looks at the files, with the calls to use for it.
+    using Look = std::function<LookAnswer(FileLooks& files)>;
+
     // Receives a notification-area event as the bar's MouseMove X, in twips:
     // TrayX of the notification code (platform/traycodes.h).
     using TrayCallback = std::function<void(float x)>;
@@ -44,15 +68,12 @@ public:
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
     // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
     virtual bool startDetached(const QString& path) = 0;
-    // The first icon of the file, exactly sizePx square in device pixels; a null image for no icon.
-    virtual QImage firstIcon(const QString& path, int sizePx) = 0;
-    // What the file at path is, from its type, permissions and at most its first bytes;
-    // never waits on a named pipe or a device.
-    virtual FileFacts fileFacts(const QString& path) = 0;
-    // The icon of the user's icon theme with this name (then hicolor's, then the
-    // shared pixmaps), or the image at this absolute path, exactly sizePx square
-    // in device pixels; a null image when there is none.
-    virtual QImage themeIcon(const QString& nameOrPath, int sizePx) = 0;
+    // Runs the look away from the user-interface thread; its answer then runs on
+    // that thread. Looks asked for before firstFrameShown wait until then, so that
+    // the bar is on the screen before any file is looked at.
+    virtual void look(Look look) = 0;
+    // The bar's first frame is on the screen.
+    virtual void firstFrameShown() = 0;
     // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
     virtual bool startDesktopEntry(const QString& path) = 0;
 

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "platform/lookworkers.h"
 #include "platform/platform.h"
 
 #include <QObject>
 #include <memory>
 
 class QSystemTrayIcon;
+
+// The looks at files on Qt, GIO and the system's calls. It keeps no state,
+// so a worker may go on using it while the program ends.
+class QtFileLooks final : public FileLooks {
+public:
+    QImage firstIcon(const QString& path, int sizePx) override;
+    FileFacts fileFacts(const QString& path) override;
+    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+};
 
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).
 class QtPlatform final : public Platform {
@@ -22,6 +32,8 @@ public:
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    void look(Look look) override;
+    void firstFrameShown() override;
     bool startDesktopEntry(const QString& path) override;
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
@@ -48,6 +60,10 @@ private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
     static std::unique_ptr<QObject> watchPlaces();
+    std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
+    // A few threads for the looks: each one stuck on a file system that never
+    // answers is lost, and the others go on.
+    std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(16);
     std::unique_ptr<Tray> m_tray;
     std::unique_ptr<QObject> m_placeWatcher;
 };

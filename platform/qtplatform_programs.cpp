@@ -246,7 +246,7 @@ bool findThemes()
 
 } // namespace
 
-QImage QtPlatform::firstIcon(const QString& path, int sizePx)
+QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
 {
     // A NUL would end the name handed to the system early: another file.
     if (path.contains(QChar(u'\0')))
@@ -261,7 +261,7 @@ QImage QtPlatform::firstIcon(const QString& path, int sizePx)
     return {};
 }
 
-FileFacts QtPlatform::fileFacts(const QString& path)
+FileFacts QtFileLooks::fileFacts(const QString& path)
 {
     FileFacts facts;
     if (path.isEmpty())
@@ -307,7 +307,7 @@ FileFacts QtPlatform::fileFacts(const QString& path)
     return facts;
 }
 
-QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
+QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
 {
     if (nameOrPath.isEmpty() || sizePx <= 0)
         return {};

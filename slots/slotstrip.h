@@ -2,6 +2,7 @@
 
 #include "settings/barsettings.h"
 #include "slots/paging.h"
+#include "slots/slotcases.h"
 
 #include <QImage>
 #include <QObject>
@@ -15,6 +16,7 @@ class QAction;
 class QMenu;
 class QScrollBar;
 class QWidget;
+class FileLooks;
 class SettingsStore;
 
 // The five display positions of the bar with their pictures, the scroll bar,
@@ -98,8 +100,19 @@ private:
     QString refreshSlot(int k, int n);
     // Starts the slot's path, or says why it cannot.
     void runEntry(const QString& path);
-    // Clears the button picture, then the backing picture, of display position k.
+    // Clears the button picture, then the backing picture, of display position k;
+    // a look still to come for it is dropped.
     void clearPosition(int k);
+    void clearPictures(int k);
+    // What a look at a slot's files found for its position.
+    struct SlotPicture {
+        SlotLook look;
+        QImage icon;
+    };
+    // The look at the files, on a worker: what the file is and its picture.
+    static SlotPicture lookAtSlot(FileLooks& files, const QString& path, const QString& source, int sizePx);
+    // Shows what the look found at display position k.
+    void showSlotPicture(int k, SlotPicture& picture, qreal dpr);
     void jumpTo(int target);
     // Registers CurrentPath in the slot at CurrentPosition, as a confirmed pick does.
     void registerProgram();
@@ -154,4 +167,7 @@ private:
     QWidget& m_frame1;
     std::array<PictureBox*, kDisplayPositions> m_buttons{};
     std::array<PictureBox*, kDisplayPositions> m_backings{};
+    // Counts what each position was asked to show; an answer of a look is shown
+    // only while its position still shows what the look was for.
+    std::array<quint64, kDisplayPositions> m_lookTickets{};
 };

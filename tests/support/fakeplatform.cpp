@@ -93,6 +93,16 @@ QImage FakePlatform::themeIcon(const QString& nameOrPath, int sizePx)
     return themeIcons.contains(nameOrPath) ? fitIconSize(themeIcons.value(nameOrPath), sizePx) : QImage();
 }
 
+void FakePlatform::look(Look look)
+{
+    if (deferLooks) {
+        pendingLooks.push_back(std::move(look));
+        return;
+    }
+    if (LookAnswer answer = look(*this))
+        answer();
+}
+
 bool FakePlatform::startDesktopEntry(const QString& path)
 {
     calls << QStringLiteral("startDesktopEntry ") + path;

@@ -40,6 +40,11 @@ public:
     // Answers of startDesktopEntry; by default every start succeeds.
     std::function<bool(const QString&)> entryStartResult = [](const QString&) { return true; };
     QStringList startedEntries;
+    // Looks run at once, work and answer, unless deferred: then the work waits in
+    // pendingLooks until a test runs it with finishLook, in any order it likes.
+    bool deferLooks = false;
+    std::deque<Look> pendingLooks;
+    bool firstFrame = false;
 
     double tpp = 15;
     QSize screenTwips{12000, 9000};
@@ -73,6 +78,20 @@ public:
             trayShownCallback();
     }
 
+    // Runs the deferred look at index i, work and answer, as the workers would.
+    void finishLook(size_t i = 0)
+    {
+        Look work = std::move(pendingLooks.at(i));
+        pendingLooks.erase(pendingLooks.begin() + qsizetype(i));
+        if (LookAnswer answer = work(*this))
+            answer();
+    }
+    void finishLooks()
+    {
+        while (!pendingLooks.empty())
+            finishLook();
+    }
+
     // Delivers a notification code the way the real tray does.
     void trayEvent(int code)
     {
@@ -90,6 +109,8 @@ public:
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    void look(Look look) override;
+    void firstFrameShown() override { firstFrame = true; }
     bool startDesktopEntry(const QString& path) override;
     // Asks for the menu at once, to record it.
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;

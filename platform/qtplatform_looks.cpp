@@ -1,0 +1,14 @@
+#include "platform/qtplatform.h"
+
+// The file calls of the platform itself run where they are called; the
+// windows make them through look(), on the workers.
+QImage QtPlatform::firstIcon(const QString& path, int sizePx) { return m_files->firstIcon(path, sizePx); }
+FileFacts QtPlatform::fileFacts(const QString& path) { return m_files->fileFacts(path); }
+QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx) { return m_files->themeIcon(nameOrPath, sizePx); }
+
+void QtPlatform::look(Look look)
+{
+    m_workers->post([files = m_files, look = std::move(look)] { return look(*files); });
+}
+
+void QtPlatform::firstFrameShown() { m_workers->open(); }
