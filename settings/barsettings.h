@@ -15,7 +15,10 @@ public:
     // or "KESTAVOR40" for the save at the end of a move by the logo strip.
     enum class Spelling { Mixed, Upper };
 
-    explicit BarSettings(SettingsStore& store) : m_store(store) {}
+    explicit BarSettings(SettingsStore& store)
+        : m_store(store)
+    {
+    }
 
     // The bar's stored place, in twips ("X", "Y").
     float barLeft();
