@@ -120,12 +120,14 @@ QString withProgram(const QString& entry, const QString& program)
 
 Result enable(const QString& path, const QString& program)
 {
-    const QString text = withProgram(installedEntryText(program), program);
     QSaveFile file(path);
     QString error;
-    if (!makeFolders(QFileInfo(path).absolutePath()))
+    if (!QFileInfo(program).isAbsolute())
+        error = QStringLiteral("プログラムの場所が分かりません");
+    else if (!makeFolders(QFileInfo(path).absolutePath()))
         error = QStringLiteral("フォルダを作れません");
-    else if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    else if (!file.open(QIODevice::WriteOnly)
+             || file.write(withProgram(installedEntryText(program), program).toUtf8()) < 0 || !file.commit())
         error = file.errorString();
     if (!error.isEmpty())
         return {false, QStringLiteral("kestavor40: ログイン時の起動を登録できません: %1 (%2)").arg(path, error)};

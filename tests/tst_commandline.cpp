@@ -250,6 +250,10 @@ void tst_commandline::autostartFailures()
     QVERIFY2(on.message.startsWith("kestavor40: ログイン時の起動を登録できません: " + path + " ("),
              qPrintable(on.message));
     QVERIFY(!on.message.contains('\n'));
+    // Without the program's path there is nothing to start.
+    const autostart::Result nowhere = autostart::enable(config.path() + "/ok/kestavor40.desktop", QString());
+    QVERIFY(!nowhere.ok);
+    QVERIFY(!QFile::exists(config.path() + "/ok"));
 
     // A folder in the entry's place cannot be removed as a file.
     const QString folder = config.path() + "/other/kestavor40.desktop";
