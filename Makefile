@@ -69,5 +69,6 @@ deb:
 deb-check: deb
 	packaging/deb-check $(BUILD) || [ $$? -eq 77 ]
 
+# Never across a file system boundary, such as a mount left in deb-check's root.
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf --one-file-system $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
