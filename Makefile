@@ -5,7 +5,7 @@ ASAN_OPTIONS ?= detect_stack_use_after_return=1
 # WERROR=ON makes test-sanitize treat compiler warnings as errors (CI does).
 WERROR ?= OFF
 
-.PHONY: all build run test test-sanitize bench fuzz format check-format install deps clean
+.PHONY: all build run test test-sanitize bench fuzz format check-format install deb deb-check deps clean
 
 all: build
 
@@ -56,5 +56,19 @@ check-format:
 install: build
 	cmake --install $(BUILD)
 
+# The Debian package, $(BUILD)/kestavor40_4.0-1_amd64.deb, from the same build as make test.
+deb:
+	scripts/install-deps deb
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
+
+# lintian and the metadata's validators on the package, then its install and
+# removal in a fresh Debian 12 root (CI too). Where that root cannot be made
+# (not root, no debootstrap) deb-check says so and exits 77: a skip, not a failure.
+deb-check: deb
+	packaging/deb-check $(BUILD) || [ $$? -eq 77 ]
+
+# Never across a file system boundary, such as a mount left in deb-check's root.
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf --one-file-system $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz

@@ -7,7 +7,19 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$1" --prefix "$prefix" > /dev/null
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/kestavor40" ] || fail "no program in bin"
-[ -f "$prefix/share/applications/kestavor40.desktop" ] || fail "no desktop entry"
+# The desktop entry and the software-centre metadata are named after the same id.
+entry=$(ls "$prefix"/share/applications/*.desktop 2>/dev/null) || fail "no desktop entry"
+id=$(basename "$entry" .desktop)
+[ -f "$prefix/share/metainfo/$id.metainfo.xml" ] || fail "no metainfo for $id"
+grep -q "<id>$id</id>" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo does not launch $id.desktop"
+# The manual page, compressed as man-db reads it.
+gzip -t "$prefix/share/man/man1/kestavor40.1.gz" 2>/dev/null || fail "no manual page"
+zcat "$prefix/share/man/man1/kestavor40.1.gz" | grep -q '^\.TH KESTAVOR40 1 ' || fail "the manual page has no title"
+grep -q 'MIT' "$prefix/share/doc/kestavor40/copyright" || fail "no copyright file naming the licence"
+# Debian's changelog is the package's alone.
+[ ! -e "$prefix/share/doc/kestavor40/changelog.Debian.gz" ] || fail "make install put in Debian's changelog"
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/kestavor40.png
   [ -f "$png" ] || fail "no ${size} px icon"
@@ -17,4 +29,4 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 # No other kind of icon beside them, which a theme might prefer.
 [ -z "$(find "$prefix/share/icons" -type f ! -name '*.png')" ] || fail "other icon files installed"
-echo "PASS: the program, its desktop entry and eight PNG icons in hicolor"
+echo "PASS: the program, its desktop entry, metadata, manual page, copyright file and eight PNG icons in hicolor"

@@ -1,6 +1,11 @@
+#include "app/autostart.h"
 #include "app/commandline.h"
 #include "app/nodisplay.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StartAction)
@@ -10,7 +15,16 @@ class tst_commandline : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void parseAutostart_data();
+    void parseAutostart();
     void texts();
+    void autostartPath_data();
+    void autostartPath();
+    void execNamesProgram_data();
+    void execNamesProgram();
+    void autostartOnOff();
+    void autostartCopiesInstalledEntry();
+    void autostartFailures();
     void noDisplay_data();
     void noDisplay();
 };
@@ -47,15 +61,213 @@ void tst_commandline::parse()
     QCOMPARE(got.badOption, badOption);
 }
 
+void tst_commandline::parseAutostart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<StartAction>("action");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("badValue");
+
+    QTest::newRow("on") << QStringList{"--autostart", "on"} << StartAction::Autostart << true << QString();
+    QTest::newRow("off") << QStringList{"--autostart", "off"} << StartAction::Autostart << false << QString();
+    QTest::newRow("no value") << QStringList{"--autostart"} << StartAction::BadAutostartValue << false << QString();
+    QTest::newRow("yes") << QStringList{"--autostart", "yes"} << StartAction::BadAutostartValue << false
+                         << QString("yes");
+    QTest::newRow("ON") << QStringList{"--autostart", "ON"} << StartAction::BadAutostartValue << false << QString("ON");
+    QTest::newRow("=on is not known") << QStringList{"--autostart=on"} << StartAction::BadOption << false
+                                      << QString("--autostart=on");
+    QTest::newRow("the value is the next argument")
+        << QStringList{"--autostart", "--help"} << StartAction::BadAutostartValue << false << QString("--help");
+}
+
+void tst_commandline::parseAutostart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(StartAction, action);
+    QFETCH(bool, on);
+    QFETCH(QString, badValue);
+    const CommandLine got = parseCommandLine(arguments);
+    QCOMPARE(got.action, action);
+    QCOMPARE(got.autostartOn, on);
+    QCOMPARE(got.badOption, badValue);
+}
+
 void tst_commandline::texts()
 {
     const QString usage = usageText("/home/u/.config/kestavor40/settings.sqlite3");
-    QVERIFY(usage.startsWith("使い方: kestavor40 [--help | --version]\n"));
+    QVERIFY(usage.startsWith("使い方: kestavor40 [--help | --version | --autostart on|off]\n"));
     QVERIFY(usage.contains("ランチャーバー"));
     QVERIFY(usage.contains("/home/u/.config/kestavor40/settings.sqlite3"));
     QVERIFY(usage.contains("--version"));
     QVERIFY(usage.endsWith('\n'));
     QVERIFY(versionText().startsWith("Kestavor V4.0 (kestavor40 4."));
+}
+
+void tst_commandline::autostartPath_data()
+{
+    QTest::addColumn<QByteArray>("xdgConfigHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray("/x/cfg/") << QByteArray("/home/u")
+                                     << QString("/x/cfg/autostart/kestavor40.desktop");
+    QTest::newRow("unset") << QByteArray() << QByteArray("/home/u")
+                           << QString("/home/u/.config/autostart/kestavor40.desktop");
+    QTest::newRow("relative is ignored") << QByteArray("cfg") << QByteArray("/home/u/")
+                                         << QString("/home/u/.config/autostart/kestavor40.desktop");
+}
+
+void tst_commandline::autostartPath()
+{
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, path);
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME"), oldHome = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", xdgConfigHome);
+    qputenv("HOME", home);
+    const QString got = autostart::entryPath();
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    qputenv("HOME", oldHome);
+    QCOMPARE(got, path);
+}
+
+void tst_commandline::execNamesProgram_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("expected");
+
+    const QString entry = "[Desktop Entry]\nType=Application\nExec=kestavor40\nIcon=kestavor40\n";
+    QTest::newRow("plain") << entry << "/usr/bin/kestavor40"
+                           << "[Desktop Entry]\nType=Application\nExec=/usr/bin/kestavor40\nIcon=kestavor40\n";
+    QTest::newRow("a space is quoted")
+        << entry << "/opt/my apps/kestavor40"
+        << "[Desktop Entry]\nType=Application\nExec=\"/opt/my apps/kestavor40\"\nIcon=kestavor40\n";
+    // Inside the quotes ", `, $ and \\ take a backslash; the value's own
+    // escaping then doubles every backslash.
+    QTest::newRow("quote, dollar, backslash")
+        << entry << "/o/a\"b$c\\d"
+        << "[Desktop Entry]\nType=Application\nExec=\"/o/a\\\\\"b\\\\$c\\\\\\\\d\"\nIcon=kestavor40\n";
+    QTest::newRow("a percent is no field code")
+        << entry << "/o/100%/kestavor40"
+        << "[Desktop Entry]\nType=Application\nExec=/o/100%%/kestavor40\nIcon=kestavor40\n";
+    QTest::newRow("TryExec too, other groups not")
+        << "[Desktop Entry]\nTryExec=kestavor40\nExec=kestavor40 --x\n[Desktop Action a]\nExec=other\n"
+        << "/usr/bin/kestavor40"
+        << "[Desktop Entry]\nTryExec=/usr/bin/kestavor40\nExec=/usr/bin/kestavor40\n[Desktop Action a]\nExec=other\n";
+}
+
+void tst_commandline::execNamesProgram()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    QCOMPARE(autostart::withProgram(entry, program), expected);
+}
+
+// The lines of ENTRY but its Exec.
+static QStringList withoutExec(const QString& entry)
+{
+    QStringList lines = entry.split('\n');
+    lines.removeIf([](const QString& line) { return line.startsWith("Exec="); });
+    return lines;
+}
+
+void tst_commandline::autostartOnOff()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString path = config.path() + "/autostart/kestavor40.desktop";
+    QCOMPARE(autostart::entryPath(), path);
+    const QString program = QCoreApplication::applicationFilePath();
+    QCOMPARE(autostart::programPath(), program);
+
+    // Twice: the second writes the entry again.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "on"}), "settings"), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY2(written.contains("\nExec=" + program + "\n"), qPrintable(written));
+        // The rest is the program's own entry, here the one built in.
+        QCOMPARE(withoutExec(written), withoutExec(autostart::installedEntryText(program)));
+        QVERIFY(written.startsWith("[Desktop Entry]\n"));
+        QVERIFY(written.contains("\nIcon=kestavor40\n"));
+    }
+    QCOMPARE(QDir(config.path() + "/autostart").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"kestavor40.desktop"});
+    QCOMPARE(autostart::enable(path, "/usr/bin/kestavor40").message,
+             "ログイン時の起動を登録しました: " + path + " (Exec=/usr/bin/kestavor40)");
+
+    const autostart::Result off = autostart::disable(path);
+    QVERIFY(off.ok);
+    QCOMPARE(off.message, "ログイン時の起動を解除しました: " + path + " を消しました");
+    QVERIFY(!QFile::exists(path));
+    const autostart::Result again = autostart::disable(path);
+    QVERIFY(again.ok);
+    QCOMPARE(again.message, "ログイン時の起動は登録されていません: " + path + " はありません");
+    QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "off"}), "settings"), 0);
+    // Nothing but the autostart folder was made: no settings folder.
+    QCOMPARE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"autostart"});
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+}
+
+void tst_commandline::autostartCopiesInstalledEntry()
+{
+    QTemporaryDir prefix;
+    QVERIFY(prefix.isValid());
+    const QString program = prefix.path() + "/bin/kestavor40";
+    const QString installed = autostart::installedEntryPath(program);
+    QVERIFY(installed.startsWith(prefix.path() + "/share/applications/"));
+    QVERIFY(installed.endsWith(".desktop"));
+    QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
+    QFile file(installed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nName=Installed\nExec=kestavor40\n");
+    file.close();
+
+    const QString path = prefix.path() + "/config/autostart/kestavor40.desktop";
+    QVERIFY(autostart::enable(path, program).ok);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(written.readAll()),
+             "[Desktop Entry]\nType=Application\nName=Installed\nExec=" + program + "\n");
+}
+
+void tst_commandline::autostartFailures()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    // A file where the autostart folder would be.
+    QFile blocker(config.path() + "/autostart");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = config.path() + "/autostart/kestavor40.desktop";
+    const autostart::Result on = autostart::enable(path, "/usr/bin/kestavor40");
+    QVERIFY(!on.ok);
+    QVERIFY2(on.message.startsWith("kestavor40: ログイン時の起動を登録できません: " + path + " ("),
+             qPrintable(on.message));
+    QVERIFY(!on.message.contains('\n'));
+    // Without the program's path there is nothing to start.
+    const autostart::Result nowhere = autostart::enable(config.path() + "/ok/kestavor40.desktop", QString());
+    QVERIFY(!nowhere.ok);
+    QVERIFY(!QFile::exists(config.path() + "/ok"));
+
+    // A folder in the entry's place cannot be removed as a file.
+    const QString folder = config.path() + "/other/kestavor40.desktop";
+    QVERIFY(QDir().mkpath(folder + "/inside"));
+    const autostart::Result off = autostart::disable(folder);
+    QVERIFY(!off.ok);
+    QVERIFY2(off.message.startsWith("kestavor40: ログイン時の起動を解除できません: " + folder),
+             qPrintable(off.message));
+
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "on"}), "settings"), 1);
+    QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "maybe"}), "settings"), 2);
+    qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
 void tst_commandline::noDisplay_data()

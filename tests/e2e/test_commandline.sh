@@ -1,5 +1,6 @@
-# The program as a command: no display at all, --help, --version and an
-# option it does not know. None of these starts a bar or touches the store.
+# The program as a command: no display at all, --help, --version,
+# --autostart on|off and an option it does not know. None of these starts a
+# bar or touches the store.
 # Sourced by run.sh after lib.sh.
 
 # Runs the bar's binary with ARGS in a folder of its own, where a core would
@@ -49,7 +50,7 @@ for option in --help -h --version; do
   case $option in
     --version) [ "$OUT" = "Kestavor V4.0 (kestavor40 4.0)" ] || fail "--version printed: $OUT" ;;
     *)
-      grep -q '^使い方: kestavor40 \[--help | --version\]$' <<<"$OUT" || fail "$option printed no usage: $OUT"
+      grep -q '^使い方: kestavor40 \[--help | --version | --autostart on|off\]$' <<<"$OUT" || fail "$option printed no usage: $OUT"
       grep -qF "$XDG_CONFIG_HOME/kestavor40/settings.sqlite3" <<<"$OUT" || fail "$option does not name the settings file: $OUT"
       ;;
   esac
@@ -57,6 +58,35 @@ for option in --help -h --version; do
   [ -z "$(bar_windows_of_anyone)" ] || fail "$option opened a window"
   pass "$option: status 0, its text, no bar and no store"
 done
+
+# --- --autostart on|off, with no display: the entry written with the program's
+# path and removed again, one line on stdout each, no bar and no store.
+entry=$XDG_CONFIG_HOME/autostart/kestavor40.desktop
+program=$(readlink -f "$KESTAVOR_BIN")
+while IFS='|' read -r value want present; do
+  run_command env -u DISPLAY -u WAYLAND_DISPLAY "$KESTAVOR_BIN" --autostart "$value"
+  [ "$RC" = 0 ] || fail "--autostart $value: the status is $RC, not 0; stderr: $ERR"
+  [ -z "$ERR" ] || fail "--autostart $value: it said on stderr: $ERR"
+  [ "$OUT" = "$want" ] || fail "--autostart $value printed '$OUT', not '$want'"
+  if [ "$present" = yes ]; then
+    grep -qxF "Exec=$program" "$entry" || fail "--autostart $value: the entry's Exec is $(grep '^Exec=' "$entry")"
+    grep -qx 'Icon=kestavor40' "$entry" || fail "--autostart $value: the entry is not the program's"
+  else
+    [ ! -e "$entry" ] || fail "--autostart $value left $entry"
+  fi
+  no_store "--autostart $value"
+  [ -z "$(bar_windows_of_anyone)" ] || fail "--autostart $value opened a window"
+  pass "--autostart $value: $OUT"
+done <<EOF
+on|ログイン時の起動を登録しました: $entry (Exec=$program)|yes
+on|ログイン時の起動を登録しました: $entry (Exec=$program)|yes
+off|ログイン時の起動を解除しました: $entry を消しました|no
+off|ログイン時の起動は登録されていません: $entry はありません|no
+EOF
+run_command "$KESTAVOR_BIN" --autostart
+[ "$RC" = 2 ] || fail "--autostart without a value: the status is $RC, not 2"
+[ "$(head -1 <<<"$ERR")" = "kestavor40: --autostart には on か off を付けて下さい" ] || fail "--autostart without a value: stderr is: $ERR"
+pass "--autostart without a value: status 2 and the usage"
 
 # --- An option it does not know: the usage on stderr, status 2.
 for option in --foo -x some-file; do

@@ -1,0 +1,148 @@
+#include "app/autostart.h"
+
+#include "generated/desktopentry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace autostart {
+
+namespace {
+
+const char entryName[] = "kestavor40.desktop";
+
+QByteArray configHome()
+{
+    // The same folder as the settings: relative values are ignored.
+    QByteArray base = qgetenv("XDG_CONFIG_HOME");
+    if (!base.startsWith('/')) {
+        QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            const passwd* account = ::getpwuid(::getuid());
+            home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray("/");
+        }
+        while (home.endsWith('/'))
+            home.chop(1);
+        base = home + "/.config";
+    }
+    while (base.endsWith('/'))
+        base.chop(1);
+    return base;
+}
+
+// One argument of an Exec value: quoted where it holds a reserved character,
+// then escaped as any string value of a desktop entry.
+QString execArgument(const QString& argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString quoted = argument;
+    if (std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); })) {
+        quoted.clear();
+        for (QChar c : argument) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                quoted += u'\\';
+            quoted += c;
+        }
+        quoted = u'"' + quoted + u'"';
+    }
+    QString value;
+    for (QChar c : quoted) {
+        if (c == u'\\')
+            value += QLatin1String("\\\\");
+        else if (c == u'\n')
+            value += QLatin1String("\\n");
+        else if (c == u'\t')
+            value += QLatin1String("\\t");
+        else if (c == u'\r')
+            value += QLatin1String("\\r");
+        else if (c == u'%')
+            value += QLatin1String("%%"); // not a field code
+        else
+            value += c;
+    }
+    return value;
+}
+
+// Makes FOLDER and the folders above it that are missing, readable by the
+// user alone as the base directory rules ask.
+bool makeFolders(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink() || !makeFolders(info.absolutePath()))
+        return false;
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+QString entryPath()
+{
+    return QFile::decodeName(configHome()) + QLatin1String("/autostart/") + QLatin1String(entryName);
+}
+
+QString programPath() { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }
+
+QString installedEntryPath(const QString& program)
+{
+    return QDir::cleanPath(QFileInfo(program).absolutePath() + QLatin1String("/../share/applications/")
+                           + QLatin1String(KESTAVOR_APP_ID ".desktop"));
+}
+
+QString installedEntryText(const QString& program)
+{
+    QFile file(installedEntryPath(program));
+    if (file.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(builtinDesktopEntry);
+}
+
+QString withProgram(const QString& entry, const QString& program)
+{
+    QStringList lines = entry.split(u'\n');
+    bool inMainGroup = false;
+    for (QString& line : lines) {
+        if (line.startsWith(u'['))
+            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && (line.startsWith(QLatin1String("Exec=")) || line.startsWith(QLatin1String("TryExec="))))
+            line = line.left(line.indexOf(u'=') + 1) + execArgument(program);
+    }
+    return lines.join(u'\n');
+}
+
+Result enable(const QString& path, const QString& program)
+{
+    QSaveFile file(path);
+    QString error;
+    if (!QFileInfo(program).isAbsolute())
+        error = QStringLiteral("プログラムの場所が分かりません");
+    else if (!makeFolders(QFileInfo(path).absolutePath()))
+        error = QStringLiteral("フォルダを作れません");
+    else if (!file.open(QIODevice::WriteOnly)
+             || file.write(withProgram(installedEntryText(program), program).toUtf8()) < 0 || !file.commit())
+        error = file.errorString();
+    if (!error.isEmpty())
+        return {false, QStringLiteral("kestavor40: ログイン時の起動を登録できません: %1 (%2)").arg(path, error)};
+    return {true, QStringLiteral("ログイン時の起動を登録しました: %1 (Exec=%2)").arg(path, program)};
+}
+
+Result disable(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isSymLink() && !file.exists())
+        return {true, QStringLiteral("ログイン時の起動は登録されていません: %1 はありません").arg(path)};
+    if (!file.remove())
+        return {false,
+                QStringLiteral("kestavor40: ログイン時の起動を解除できません: %1 (%2)").arg(path, file.errorString())};
+    return {true, QStringLiteral("ログイン時の起動を解除しました: %1 を消しました").arg(path)};
+}
+
+} // namespace autostart

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Starting the bar at login: a copy of the program's desktop entry in the
+// user's autostart folder, which the desktop reads when a session begins.
+namespace autostart {
+
+// $XDG_CONFIG_HOME/autostart/kestavor40.desktop (~/.config when that is unset
+// or not absolute).
+QString entryPath();
+
+// The running program's absolute path (the binary behind /proc/self/exe).
+QString programPath();
+
+// Where the desktop entry is installed with PROGRAM: <prefix>/bin/kestavor40
+// has <prefix>/share/applications/<application id>.desktop.
+QString installedEntryPath(const QString& program);
+// The text of that entry, or, where there is none (a build that was never
+// installed), of the one built into the program.
+QString installedEntryText(const QString& program);
+
+// ENTRY with the Exec (and TryExec) of its [Desktop Entry] group naming
+// PROGRAM, quoted as the desktop entry rules ask where it needs to be.
+QString withProgram(const QString& entry, const QString& program);
+
+struct Result {
+    bool ok = false;
+    QString message; // one line, for stdout when ok, else for stderr
+};
+
+// Writes the autostart entry for PROGRAM at PATH, making its folder.
+Result enable(const QString& path, const QString& program);
+// Removes the entry at PATH; one that is not there is no failure.
+Result disable(const QString& path);
+
+} // namespace autostart
