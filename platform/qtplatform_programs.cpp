@@ -10,12 +10,10 @@
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QPixmap>
 
 #include <cerrno>
@@ -197,25 +195,12 @@ QString entryIcon(GDesktopAppInfo* info)
 }
 
 // An image file, exactly sizePx square; scalable pictures are drawn at that size.
-QImage loadImageFile(const QString& path, int sizePx)
+QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFit::Scaled)
 {
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxImageBytes + 1);
     if (!bytes || bytes->isEmpty() || bytes->size() > kMaxImageBytes)
         return {};
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1().toLower());
-    reader.setDecideFormatFromContent(true);
-    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize natural = reader.size();
-        if (!natural.isEmpty())
-            reader.setScaledSize(natural.scaled(sizePx, sizePx, Qt::KeepAspectRatio));
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return fitIconSize(image.convertToFormat(QImage::Format_ARGB32), sizePx);
+    return decodePicture(*bytes, QFileInfo(path).suffix().toLatin1(), sizePx, fit, path);
 }
 
 // Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
