@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include "platform/iconimage.h"
+#include "platform/icontheme.h"
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
 
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPixmap>
 
 #include <cerrno>
 #include <memory>
@@ -300,11 +300,15 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
         return loadImageFile(nameOrPath, sizePx);
     static const bool themesKnown = findThemes();
     Q_UNUSED(themesKnown);
-    const QIcon icon = QIcon::fromTheme(nameOrPath);
-    if (!icon.isNull()) {
-        const QPixmap pixmap = icon.pixmap(QSize(sizePx, sizePx), 1.0);
-        if (!pixmap.isNull())
-            return fitIconSize(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), sizePx);
+    // The toolkit's theme settings, but our own look-up and read: the
+    // toolkit's would open whatever file sits at a picture's place.
+    const IconThemePlaces places{QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
+                                 QIcon::fallbackSearchPaths()};
+    const QString file = findThemeIconFile(places, nameOrPath, sizePx);
+    if (!file.isEmpty()) {
+        const QImage image = loadImageFile(file, sizePx, PictureFit::Theme);
+        if (!image.isNull())
+            return image;
     }
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};
