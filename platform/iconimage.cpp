@@ -2,8 +2,12 @@
 
 #include "iconreader/iconreader.h"
 #include "platform/logging.h"
+#include "platform/picturebudget.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QPixmap>
 
 #include <cstring>
 
@@ -56,4 +60,55 @@ QImage loadFirstIcon(const QString& path, int sizePx)
     if (read.failure != iconreader::Failure::None)
         qCDebug(lcPlatform) << "no icon in" << path << ":" << iconreader::describe(read.failure);
     return fitIconSize(toImage(read.image), size);
+}
+
+QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int sizePx, PictureFit fit, const QString& name)
+{
+    if (bytes.isEmpty() || sizePx <= 0)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QByteArray kind = QImageReader::imageFormat(&buffer);
+    if (kind.isEmpty())
+        kind = format.toLower();
+    buffer.seek(0);
+    const bool scalable = kind == "svg" || kind == "svgz";
+    // An SVG document is counted before its renderer sees it: a few kilobytes
+    // of <use> can ask for a billion elements drawn, and a render cannot be
+    // stopped once begun. Within the counts a render at icon size is quick.
+    if (scalable) {
+        if (const QString why = picturebudget::svgRefusal(bytes); !why.isEmpty()) {
+            qCDebug(lcPlatform) << "picture refused:" << name << why;
+            return {};
+        }
+    }
+    QImageReader reader(&buffer, kind);
+    reader.setAllocationLimit(int(picturebudget::kMaxDecodeBytes >> 20));
+    const QSize natural = reader.size();
+    if (!scalable) {
+        if (const QString why = picturebudget::rasterRefusal(natural, reader.imageFormat()); !why.isEmpty()) {
+            qCDebug(lcPlatform) << "picture refused:" << name << why;
+            return {};
+        }
+    }
+    const QSize target = natural.scaled(sizePx, sizePx, Qt::KeepAspectRatio);
+    if ((scalable || fit == PictureFit::Scaled) && !natural.isEmpty()
+        && reader.supportsOption(QImageIOHandler::ScaledSize))
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCDebug(lcPlatform) << "picture not decoded:" << name << reader.errorString();
+        return {};
+    }
+    if (fit == PictureFit::Theme && !scalable) {
+        // The theme's pictures go through a pixmap, made smaller when larger
+        // than asked for, as the toolkit's own icons are drawn.
+        QPixmap pixmap = QPixmap::fromImage(image);
+        if (pixmap.width() > sizePx || pixmap.height() > sizePx)
+            pixmap = pixmap.scaled(pixmap.size().scaled(sizePx, sizePx, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation);
+        image = pixmap.toImage();
+    }
+    return fitIconSize(image.convertToFormat(QImage::Format_ARGB32), sizePx);
 }

@@ -7,16 +7,14 @@
 #include <dlfcn.h>
 
 #include "platform/iconimage.h"
+#include "platform/icontheme.h"
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 
 #include <cerrno>
 #include <memory>
@@ -197,25 +195,12 @@ QString entryIcon(GDesktopAppInfo* info)
 }
 
 // An image file, exactly sizePx square; scalable pictures are drawn at that size.
-QImage loadImageFile(const QString& path, int sizePx)
+QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFit::Scaled)
 {
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxImageBytes + 1);
     if (!bytes || bytes->isEmpty() || bytes->size() > kMaxImageBytes)
         return {};
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1().toLower());
-    reader.setDecideFormatFromContent(true);
-    if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        const QSize natural = reader.size();
-        if (!natural.isEmpty())
-            reader.setScaledSize(natural.scaled(sizePx, sizePx, Qt::KeepAspectRatio));
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return fitIconSize(image.convertToFormat(QImage::Format_ARGB32), sizePx);
+    return decodePicture(*bytes, QFileInfo(path).suffix().toLatin1(), sizePx, fit, path);
 }
 
 // Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
@@ -315,11 +300,15 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
         return loadImageFile(nameOrPath, sizePx);
     static const bool themesKnown = findThemes();
     Q_UNUSED(themesKnown);
-    const QIcon icon = QIcon::fromTheme(nameOrPath);
-    if (!icon.isNull()) {
-        const QPixmap pixmap = icon.pixmap(QSize(sizePx, sizePx), 1.0);
-        if (!pixmap.isNull())
-            return fitIconSize(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), sizePx);
+    // The toolkit's theme settings, but our own look-up and read: the
+    // toolkit's would open whatever file sits at a picture's place.
+    const IconThemePlaces places{QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
+                                 QIcon::fallbackSearchPaths()};
+    const QString file = findThemeIconFile(places, nameOrPath, sizePx);
+    if (!file.isEmpty()) {
+        const QImage image = loadImageFile(file, sizePx, PictureFit::Theme);
+        if (!image.isNull())
+            return image;
     }
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};

@@ -53,6 +53,7 @@ private slots:
     void whatTheFileIs();
     void namedPipeIsNeverRead_data();
     void namedPipeIsNeverRead();
+    void themeIconPipeIsNeverRead();
     void themeIconAtTheSizeAsked_data();
     void themeIconAtTheSizeAsked();
     void imageFileAsIconSource_data();
@@ -189,6 +190,19 @@ void tst_programs::namedPipeIsNeverRead()
     QVERIFY(!m_platform.startDesktopEntry(path));
     QVERIFY(m_platform.themeIcon(path, 32).isNull());
     QVERIFY(!watch.readerWaited());
+}
+
+// A named pipe at the place of a theme's picture is no picture, and the look-up
+// never waits for a writer.
+void tst_programs::themeIconPipeIsNeverRead()
+{
+    const QString name = QStringLiteral("kestavor-test-pipe");
+    const QString path = m_dataDir + QStringLiteral("/icons/hicolor/32x32/apps/") + name + QStringLiteral(".png");
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    PipeWatch watch(path);
+    QVERIFY(m_platform.themeIcon(name, 32).isNull());
+    QVERIFY(!watch.readerWaited());
+    QVERIFY(QFile::remove(path));
 }
 
 void tst_programs::themeIconAtTheSizeAsked_data()

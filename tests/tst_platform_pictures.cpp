@@ -1,0 +1,351 @@
+#include "platform/iconimage.h"
+#include "platform/icontheme.h"
+#include "platform/picturebudget.h"
+#include "platform/regularfile.h"
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using testsupport::writeFile;
+
+QByteArray svgOf(const QByteArray& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"32\" "
+           "height=\"32\">"
+        + body + "</svg>";
+}
+
+QByteArray repeated(const QByteArray& element, int times)
+{
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += element;
+    return out;
+}
+
+// Groups a, b, c... each holding `fan` uses of the one before, the first
+// holding a rectangle; the last is drawn. useFirst puts the uses before the
+// elements they name.
+QByteArray fanOut(int levels, int fan, const QByteArray& href = "xlink:href", bool useFirst = false)
+{
+    QByteArray defs = "<rect id=\"l0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level < levels; ++level)
+        defs += "<g id=\"l" + QByteArray::number(level) + "\">"
+            + repeated("<use " + href + "=\"#l" + QByteArray::number(level - 1) + "\"/>", fan) + "</g>";
+    const QByteArray drawn = "<g>" + repeated("<use " + href + "=\"#l" + QByteArray::number(levels - 1) + "\"/>", fan)
+        + "</g>";
+    return useFirst ? svgOf(drawn + "<defs>" + defs + "</defs>") : svgOf("<defs>" + defs + "</defs>" + drawn);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+// A PNG that declares width x height and holds no pixel data: a decoder that
+// trusts it reserves the whole image before it finds the data missing.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    const QByteArray ihdr = "IHDR" + bigEndian(width) + bigEndian(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray idat = "IDAT";
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32(ihdr)) + bigEndian(0) + idat
+        + bigEndian(crc32(idat));
+}
+
+// A colour of its own for each file of a theme, so that the picture shown names the file.
+QColor colourOf(const QString& path)
+{
+    const size_t hash = qHash(path);
+    return QColor(int(hash % 200) + 30, int(hash / 200 % 200) + 30, int(hash / 40000 % 200) + 30);
+}
+
+// Writes the files of a theme layout under root. Each line is one file:
+//   png PATH WxH   a picture in the file's colour, its lower right quarter half transparent
+//   svg PATH       a 32 x 32 drawing in the file's colour
+//   text PATH TEXT with "|" for line breaks
+bool writeLayout(const QString& root, const QStringList& layout)
+{
+    for (const QString& line : layout) {
+        const QStringList words = line.split(u' ');
+        const QString path = root + u'/' + words.value(1);
+        QDir().mkpath(QFileInfo(path).path());
+        const QColor colour = colourOf(words.value(1));
+        if (words[0] == u"png") {
+            const QStringList size = words.value(2).split(u'x');
+            QImage picture(size.value(0).toInt(), size.value(1).toInt(), QImage::Format_ARGB32);
+            picture.fill(colour);
+            QPainter painter(&picture);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(picture.width() / 2, picture.height() / 2, picture.width(), picture.height(),
+                             QColor(255, 255, 255, 128));
+            painter.end();
+            if (!picture.save(path, "PNG"))
+                return false;
+        } else if (words[0] == u"svg") {
+            if (!writeFile(path, svgOf("<rect width=\"32\" height=\"20\" fill=\"" + colour.name().toLatin1() + "\"/>")))
+                return false;
+        } else if (!writeFile(path, words.mid(2).join(u' ').replace(u'|', u'\n').toUtf8())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QString kHicolorIndex = QStringLiteral(
+    "text a/hicolor/index.theme [Icon Theme]|Name=Hicolor|Directories=16x16/apps,32x32/apps,48x48/apps,"
+    "32x32/actions,scalable/apps||[16x16/apps]|Size=16|Context=Applications|Type=Threshold||"
+    "[32x32/apps]|Size=32|Context=Applications|Type=Threshold||[48x48/apps]|Size=48|Context=Applications|Type=Fixed||"
+    "[32x32/actions]|Size=32|Context=Actions|Type=Threshold||"
+    "[scalable/apps]|Size=128|MinSize=8|MaxSize=512|Context=Applications|Type=Scalable|");
+
+} // namespace
+
+class tst_pictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rasterBudget_data();
+    void rasterBudget();
+    void svgBudget_data();
+    void svgBudget();
+    void refusedPictureIsNoPicture_data();
+    void refusedPictureIsNoPicture();
+    void themeFindsWhatTheToolkitFinds_data();
+    void themeFindsWhatTheToolkitFinds();
+};
+
+void tst_pictures::rasterBudget_data()
+{
+    QTest::addColumn<QSize>("declared");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<bool>("refused");
+    const auto argb = QImage::Format_ARGB32;
+    QTest::newRow("icon") << QSize(32, 32) << argb << false;
+    QTest::newRow("at the side limit") << QSize(1024, 1024) << argb << false;
+    QTest::newRow("one past in width") << QSize(1025, 1) << argb << true;
+    QTest::newRow("one past in height") << QSize(1, 1025) << argb << true;
+    QTest::newRow("8000 x 8000") << QSize(8000, 8000) << argb << true;
+    QTest::newRow("no size declared") << QSize() << argb << true;
+    QTest::newRow("zero width") << QSize(0, 32) << argb << true;
+    // 16 bits a channel, and the copy the bar draws from: 12 MiB.
+    QTest::newRow("1024 square at 64 bits") << QSize(1024, 1024) << QImage::Format_RGBA64 << false;
+    // 32-bit floats a channel: 16 MiB decoded, 4 more for the copy.
+    QTest::newRow("1024 square at 128 bits") << QSize(1024, 1024) << QImage::Format_RGBA32FPx4 << true;
+    QTest::newRow("smaller at 128 bits") << QSize(1024, 512) << QImage::Format_RGBA32FPx4 << false;
+}
+
+void tst_pictures::rasterBudget()
+{
+    QFETCH(QSize, declared);
+    QFETCH(QImage::Format, format);
+    QFETCH(bool, refused);
+    QCOMPARE(!picturebudget::rasterRefusal(declared, format).isEmpty(), refused);
+}
+
+void tst_pictures::svgBudget_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain drawing") << svgOf("<rect width=\"32\" height=\"32\" fill=\"red\"/>") << false;
+    QTest::newRow("a few uses") << fanOut(3, 10) << false;
+    QTest::newRow("fan-out 3 x 1000") << fanOut(3, 1000) << true;
+    QTest::newRow("fan-out 3 x 1000, uses first") << fanOut(3, 1000, "xlink:href", true) << true;
+    QTest::newRow("fan-out 3 x 1000, plain href") << fanOut(3, 1000, "href") << true;
+    // 1 + 50 x (1 + 101): about 5 000 drawn.
+    QTest::newRow("fan-out 2 x 50") << fanOut(2, 50) << false;
+    // 1 + 100 x (1 + 201): just past 20 000 drawn from 300 elements.
+    QTest::newRow("fan-out 2 x 100") << fanOut(2, 100) << true;
+    QTest::newRow("elements at the limit") << svgOf(repeated("<rect/>", picturebudget::kMaxSvgElements - 1)) << false;
+    QTest::newRow("elements past the limit") << svgOf(repeated("<rect/>", picturebudget::kMaxSvgElements)) << true;
+    QTest::newRow("use inside what it names") << svgOf("<g id=\"a\"><rect/><use xlink:href=\"#a\"/></g>") << true;
+    QTest::newRow("two uses naming each other")
+        << svgOf("<g id=\"a\"><use xlink:href=\"#b\"/></g><g id=\"b\"><use xlink:href=\"#a\"/></g>") << true;
+    QTest::newRow("use naming no element") << svgOf("<use xlink:href=\"#nothing\"/><rect/>") << false;
+    QTest::newRow("not XML") << QByteArray("<svg><rect></svg>") << true;
+    QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00", 4) << true;
+}
+
+void tst_pictures::svgBudget()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, refused);
+    QCOMPARE(!picturebudget::svgRefusal(document).isEmpty(), refused);
+}
+
+void tst_pictures::refusedPictureIsNoPicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("shown");
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, "PNG");
+    }
+    QTest::newRow("small PNG") << png << QByteArray("png") << true;
+    QTest::newRow("PNG declaring 8000 x 8000") << pngHeaderOnly(8000, 8000) << QByteArray("png") << false;
+    QTest::newRow("the same named svg") << pngHeaderOnly(8000, 8000) << QByteArray("svg") << false;
+    QTest::newRow("plain drawing") << svgOf("<rect width=\"32\" height=\"32\" fill=\"red\"/>") << QByteArray("svg")
+                                   << true;
+    QTest::newRow("SVG fan-out") << fanOut(3, 1000) << QByteArray("svg") << false;
+    QTest::newRow("SVG fan-out named png") << fanOut(3, 1000) << QByteArray("png") << false;
+}
+
+// A refused picture gives no image, whichever way it is fitted.
+void tst_pictures::refusedPictureIsNoPicture()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, shown);
+    for (const PictureFit fit : {PictureFit::Scaled, PictureFit::Theme}) {
+        const QImage image = decodePicture(bytes, format, 32, fit, QStringLiteral("test"));
+        QCOMPARE(!image.isNull(), shown);
+        if (shown) {
+            QCOMPARE(image.size(), QSize(32, 32));
+            QCOMPARE(image.pixel(8, 8), qRgb(255, 0, 0));
+        }
+    }
+}
+
+void tst_pictures::themeFindsWhatTheToolkitFinds_data()
+{
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    const QString mine = QStringLiteral("text a/mine/index.theme [Icon Theme]|Name=Mine|Inherits=%1|Directories="
+                                        "48x48/apps||[48x48/apps]|Size=48|Context=Applications|Type=Fixed|");
+    const QString base = QStringLiteral("text a/base/index.theme [Icon Theme]|Name=Base|Directories=32x32/apps||"
+                                        "[32x32/apps]|Size=32|Context=Applications|Type=Threshold|");
+
+    QTest::newRow("the size asked for") << QStringList{kHicolorIndex, "png a/hicolor/16x16/apps/x.png 16x16",
+                                                       "png a/hicolor/32x32/apps/x.png 32x32",
+                                                       "png a/hicolor/48x48/apps/x.png 48x48"}
+                                        << "hicolor"
+                                        << "x" << 32;
+    QTest::newRow("nearest, larger") << QStringList{kHicolorIndex, "png a/hicolor/48x48/apps/x.png 48x48"} << "hicolor"
+                                     << "x" << 32;
+    QTest::newRow("equally near") << QStringList{kHicolorIndex, "png a/hicolor/16x16/apps/x.png 16x16",
+                                                 "png a/hicolor/48x48/apps/x.png 48x48"}
+                                  << "hicolor"
+                                  << "x" << 32;
+    QTest::newRow("twice the density") << QStringList{kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32",
+                                                      "png a/hicolor/48x48/apps/x.png 48x48"}
+                                       << "hicolor"
+                                       << "x" << 64;
+    QTest::newRow("not square") << QStringList{kHicolorIndex, "png a/hicolor/48x48/apps/x.png 64x30"} << "hicolor"
+                                << "x" << 32;
+    QTest::newRow("PNG and SVG in one theme")
+        << QStringList{kHicolorIndex, "svg a/hicolor/scalable/apps/x.svg", "png a/hicolor/16x16/apps/x.png 16x16"}
+        << "hicolor"
+        << "x" << 32;
+    QTest::newRow("SVG alone") << QStringList{kHicolorIndex, "svg a/hicolor/scalable/apps/x.svg"} << "hicolor"
+                               << "x" << 32;
+    QTest::newRow("the user's theme first") << QStringList{kHicolorIndex,
+                                                           mine.arg("base"),
+                                                           base,
+                                                           "png a/mine/48x48/apps/x.png 48x48",
+                                                           "png a/base/32x32/apps/x.png 32x32",
+                                                           "png a/hicolor/32x32/apps/x.png 32x32"}
+                                            << "mine"
+                                            << "x" << 32;
+    QTest::newRow("then what it inherits")
+        << QStringList{kHicolorIndex, mine.arg("base"), base, "png a/base/32x32/apps/x.png 32x32",
+                       "png a/hicolor/32x32/apps/x.png 32x32"}
+        << "mine"
+        << "x" << 32;
+    QTest::newRow("then hicolor") << QStringList{kHicolorIndex, mine.arg("base"), base,
+                                                 "png a/hicolor/16x16/apps/x.png 16x16"}
+                                  << "mine"
+                                  << "x" << 32;
+    QTest::newRow("pictures under a later search path")
+        << QStringList{kHicolorIndex, "png b/hicolor/32x32/apps/x.png 32x32", "png a/hicolor/48x48/apps/x.png 48x48"}
+        << "hicolor"
+        << "x" << 32;
+    QTest::newRow("a theme that does not exist")
+        << QStringList{kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32"} << "no-such-theme"
+        << "x" << 32;
+    QTest::newRow("name shortened at a dash")
+        << QStringList{kHicolorIndex, "png a/hicolor/32x32/actions/x.png 32x32"} << "hicolor"
+        << "x-more" << 32;
+    QTest::newRow("shortened name, an application's picture")
+        << QStringList{kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32"} << "hicolor"
+        << "x-more" << 32;
+    QTest::newRow("loose pictures") << QStringList{kHicolorIndex, "png p/x.png 20x20", "svg p/x.svg"} << "hicolor"
+                                    << "x" << 32;
+    QTest::newRow("nowhere") << QStringList{kHicolorIndex, "png a/hicolor/32x32/apps/y.png 32x32"} << "hicolor"
+                             << "x" << 32;
+}
+
+// The look-up reads the theme itself but finds, and draws, what the toolkit's
+// own theme icons show.
+void tst_pictures::themeFindsWhatTheToolkitFinds()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, theme);
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(writeLayout(root.path(), layout));
+    const QStringList searchPaths{root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))};
+    const QStringList loose{root.filePath(QStringLiteral("p"))};
+
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setFallbackSearchPaths(loose);
+    QIcon::setThemeName(theme);
+    QImage expected;
+    const QPixmap pixmap = QIcon::fromTheme(name).pixmap(QSize(size, size), 1.0);
+    if (!pixmap.isNull())
+        expected = fitIconSize(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), size);
+
+    const QString file = findThemeIconFile(IconThemePlaces{searchPaths, theme, QIcon::fallbackThemeName(), loose}, name,
+                                           size);
+    QImage found;
+    if (!file.isEmpty()) {
+        const std::optional<QByteArray> bytes = readRegularFile(file, 1 << 20);
+        QVERIFY(bytes);
+        found = decodePicture(*bytes, QFileInfo(file).suffix().toLatin1(), size, PictureFit::Theme, file);
+    }
+    // The rows compare pictures, not nothing; without a fallback theme a
+    // theme that does not exist gives nothing too.
+    const QByteArrayView tag(QTest::currentDataTag());
+    if (!tag.startsWith("a theme that does not exist"))
+        QCOMPARE(expected.isNull(), tag == "nowhere");
+    QCOMPARE(found.isNull(), expected.isNull());
+    QCOMPARE(found, expected);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    tst_pictures test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platform_pictures.moc"
