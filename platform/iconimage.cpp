@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QPixmap>
 
 #include <cstring>
 
@@ -102,13 +101,15 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int size
         return {};
     }
     if (fit == PictureFit::Theme && !scalable) {
-        // The theme's pictures go through a pixmap, made smaller when larger
-        // than asked for, as the toolkit's own icons are drawn.
-        QPixmap pixmap = QPixmap::fromImage(image);
-        if (pixmap.width() > sizePx || pixmap.height() > sizePx)
-            pixmap = pixmap.scaled(pixmap.size().scaled(sizePx, sizePx, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                   Qt::SmoothTransformation);
-        image = pixmap.toImage();
+        // The theme's pictures are made smaller when larger than asked for, as
+        // the toolkit's own icons are drawn (its pixmaps scale as images do;
+        // a pixmap itself is for the user-interface thread alone).
+        if (image.width() > sizePx || image.height() > sizePx)
+            image = image
+                        .convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32)
+                        .scaled(image.size().scaled(sizePx, sizePx, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
     }
     return fitIconSize(image.convertToFormat(QImage::Format_ARGB32), sizePx);
 }

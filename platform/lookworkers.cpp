@@ -48,8 +48,8 @@ void runWorker(std::shared_ptr<LookWorkers::State> state)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [state, answer = std::move(answer)] {
-                if (!state->closed)
-                    answer();
+            if (!state->closed)
+                answer();
             },
             Qt::QueuedConnection);
     }

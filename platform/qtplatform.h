@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/icontheme.h"
 #include "platform/lookworkers.h"
 #include "platform/platform.h"
 
@@ -8,13 +9,21 @@
 
 class QSystemTrayIcon;
 
-// The looks at files on Qt, GIO and the system's calls. It keeps no state,
-// so a worker may go on using it while the program ends.
+// The looks at files on Qt, GIO and the system's calls, safe on any thread.
+// It is shared with the workers, so one may go on using it while the program ends.
 class QtFileLooks final : public FileLooks {
 public:
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+
+    // Takes the icon theme's settings from the toolkit, which keeps them for
+    // the user-interface thread alone; called there before any look runs.
+    void learnThemePlaces();
+
+private:
+    bool m_placesKnown = false;
+    IconThemePlaces m_places;
 };
 
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).

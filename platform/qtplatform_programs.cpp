@@ -203,12 +203,17 @@ QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFi
     return decodePicture(*bytes, QFileInfo(path).suffix().toLatin1(), sizePx, fit, path);
 }
 
+} // namespace
+
 // Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
 // in the folders its desktop integration knows. Without one (no desktop
 // session, or a platform plugin that knows none) it would find nothing, so the
 // folders the icon theme rules name are added, and hicolor is the theme.
-bool findThemes()
+void QtFileLooks::learnThemePlaces()
 {
+    if (m_placesKnown)
+        return;
+    m_placesKnown = true;
     QStringList paths = QIcon::themeSearchPaths();
     QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -226,10 +231,9 @@ bool findThemes()
     QIcon::setThemeSearchPaths(paths);
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("hicolor"));
-    return true;
+    m_places = {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
+                QIcon::fallbackSearchPaths()};
 }
-
-} // namespace
 
 QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
 {
@@ -298,13 +302,9 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
         return {};
     if (QDir::isAbsolutePath(nameOrPath))
         return loadImageFile(nameOrPath, sizePx);
-    static const bool themesKnown = findThemes();
-    Q_UNUSED(themesKnown);
     // The toolkit's theme settings, but our own look-up and read: the
     // toolkit's would open whatever file sits at a picture's place.
-    const IconThemePlaces places{QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
-                                 QIcon::fallbackSearchPaths()};
-    const QString file = findThemeIconFile(places, nameOrPath, sizePx);
+    const QString file = findThemeIconFile(m_places, nameOrPath, sizePx);
     if (!file.isEmpty()) {
         const QImage image = loadImageFile(file, sizePx, PictureFit::Theme);
         if (!image.isNull())
