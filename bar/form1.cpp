@@ -190,6 +190,7 @@ void Form1::connectHandlers()
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
     m_platform.setTrayShownCallback([this] { trayIconShown(); });
+    m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
 }
 
 Form1::~Form1()
@@ -197,6 +198,7 @@ Form1::~Form1()
     // The platform outlives the bar; it must not call back into a dead window.
     m_platform.setTrayCallback({});
     m_platform.setTrayShownCallback({});
+    m_platform.setPlaceCheckCallback({});
 }
 
 void Form1::Form_Load()
@@ -205,6 +207,7 @@ void Form1::Form_Load()
     const float y = StoredPlace(m_store.FetchSetting(kAppNameUpper, kSection, kKeyY));
     setLeft(x);
     setTop(y);
+    keepOnScreen();
 
     const QString onTop = m_store.FetchSetting(kAppName, kSection, kKeyOnTop);
     if (onTop == QLatin1String("Y")) {
@@ -238,12 +241,35 @@ void Form1::Form_QueryUnload()
 
 void Form1::SaveBarPosition(const QString& app)
 {
-    // Otherwise the place saved last stays.
-    if (!PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
+    // Otherwise the place saved last stays; also where no place can be known
+    // (native Wayland), so that the next session finds the real one.
+    if (!m_platform.placesKnown()
+        || !PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
     SettingsStore::SaveGroup place(m_store);
     m_store.StoreSetting(app, kSection, kKeyX, SingleText(Left()));
     m_store.StoreSetting(app, kSection, kKeyY, SingleText(Top()));
+}
+
+// The bar is the program's only window: one off every screen is brought onto
+// the nearest. Only moved, never saved: the place stored stays until a save.
+void Form1::keepOnScreen()
+{
+    if (!m_platform.placesKnown())
+        return;
+    const QRect frame = frameGeometry();
+    // Moved before the window manager framed it, the bar went on by its own
+    // size; its title bar may still hang off the edge.
+    const bool settle = m_settleWhenPlaced && m_platform.framePlaced(*this);
+    if (settle)
+        m_settleWhenPlaced = false;
+    const QPoint to = settle ? FitOnNearestScreen(frame, m_platform.screens(), m_platform.availableAreas())
+                             : PlaceOnSomeScreen(frame, m_platform.screens(), m_platform.availableAreas());
+    if (to == frame.topLeft())
+        return;
+    move(to);
+    if (!m_platform.framePlaced(*this))
+        m_settleWhenPlaced = true;
 }
 
 float Form1::Left() const { return placing::left(*this, m_twipsPerPixel); }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <memory>
 
+class QScreen;
 class QSystemTrayIcon;
 
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).
@@ -36,6 +37,9 @@ public:
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;
     QList<QRect> screens() override;
+    QList<QRect> availableAreas() override;
+    bool placesKnown() override;
+    void setPlaceCheckCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
@@ -47,7 +51,10 @@ public:
 private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
-    static std::unique_ptr<QObject> watchPlaces();
+    std::unique_ptr<QObject> watchPlaces();
+    void watchScreen(QScreen* screen, QObject* context);
+    void placeCheckSoon();
     std::unique_ptr<Tray> m_tray;
+    std::function<void()> m_placeCheck;
     std::unique_ptr<QObject> m_placeWatcher;
 };

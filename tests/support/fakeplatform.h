@@ -48,6 +48,11 @@ public:
     // What framePlaced and screens answer: placed, on one screen of 800 x 600.
     bool placed = true;
     QList<QRect> screenRects{QRect(0, 0, 800, 600)};
+    // availableAreas' answer; empty: the screens themselves.
+    QList<QRect> availableRects;
+    // What placesKnown answers: false as on native Wayland.
+    bool knowsPlaces = true;
+    std::function<void()> placeCheckCallback;
 
     QStringList calls;
     QStringList messages;
@@ -105,6 +110,9 @@ public:
     void endProgram() override;
     bool framePlaced(const QWidget&) override { return placed; }
     QList<QRect> screens() override { return screenRects; }
+    QList<QRect> availableAreas() override { return availableRects.isEmpty() ? screenRects : availableRects; }
+    bool placesKnown() override { return knowsPlaces; }
+    void setPlaceCheckCallback(std::function<void()> callback) override { placeCheckCallback = std::move(callback); }
     double twipsPerPixelX() override { return tpp; }
     QSize screenSizeTwips() override { return screenTwips; }
     QString timeOfDay() override { return time; }
