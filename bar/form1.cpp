@@ -18,9 +18,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace {
 
@@ -51,6 +53,45 @@ QAccessibleInterface* barAccessible(const QString& className, QObject* object)
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
+
+// The logo strip is also the bar's handle, but its press opens the main menu,
+// which takes the pointer. While that menu is open this watches the pointer:
+// once it has travelled beyond the drag distance with the button still down,
+// the press was a drag, so the menu closes without running an item (the release
+// would otherwise land on one) and the strip takes the pointer back.
+class StripDragWatch final : public QObject {
+public:
+    StripDragWatch(QMenu& menu, QPoint pressedAt)
+        : m_menu(menu)
+        , m_pressedAt(pressedAt)
+    {
+        menu.installEventFilter(this);
+    }
+    ~StripDragWatch() override { m_menu.removeEventFilter(this); }
+    StripDragWatch(const StripDragWatch&) = delete;
+    StripDragWatch& operator=(const StripDragWatch&) = delete;
+
+    bool dragged() const { return m_dragged; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_menu || event->type() != QEvent::MouseMove || m_dragged)
+            return QObject::eventFilter(watched, event);
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() == Qt::NoButton
+            || (move->globalPosition().toPoint() - m_pressedAt).manhattanLength() <= QApplication::startDragDistance())
+            return false;
+        m_dragged = true;
+        m_menu.close();
+        return true;
+    }
+
+private:
+    QMenu& m_menu;
+    QPoint m_pressedAt;
+    bool m_dragged = false;
+};
 
 } // namespace
 
@@ -282,11 +323,19 @@ void Form1::Picture11_MouseDown(int, int, float x, float y)
     PressX = x;
     PressY = y;
     SaveBarPosition(kAppName);
+    const QPoint pressedAt = Picture11->mapToGlobal(QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel)).toPoint();
+    const StripDragWatch drag(fileMenu(), pressedAt);
     m_platform.popupMenu(fileMenu());
+    // A drag: the release comes to the strip, which moves the bar by the travel.
+    // The menu gave up the pointer as it closed; the button may have gone up since.
+    if (drag.dragged() && QGuiApplication::mouseButtons() != Qt::NoButton)
+        Picture11->grabMouse();
 }
 
 void Form1::Picture11_MouseUp(int, int, float x, float y)
 {
+    if (QWidget::mouseGrabber() == Picture11)
+        Picture11->releaseMouse();
     setLeft(Left() + (x - PressX));
     setTop(Top() + (y - PressY));
     SaveBarPosition(kAppNameUpper);

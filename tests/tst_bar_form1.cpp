@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ private slots:
     void logoStripMovesTheBar_data();
     void logoStripMovesTheBar();
     void logoStripWithTheRealMouse();
+    void logoStripDrag_data();
+    void logoStripDrag();
     void hideWithPicture17SavesThePosition();
     void hideWithMenuMinSavesNothing();
     void exits_data();
@@ -337,6 +340,60 @@ void tst_form1::logoStripWithTheRealMouse()
     QCOMPARE(form.pos(), QPoint(105, 190));
     QCOMPARE(bar.get(kKeyX), QStringLiteral("1575"));
     QCOMPARE(bar.get(kKeyY), QStringLiteral("2850"));
+}
+
+void tst_form1::logoStripDrag_data()
+{
+    QTest::addColumn<QPoint>("travel");
+    QTest::addColumn<bool>("drag");
+    const int distance = QApplication::startDragDistance();
+    QTest::newRow("down and right") << QPoint(60, 40) << true;
+    QTest::newRow("up and left, off the bar") << QPoint(-90, -70) << true;
+    QTest::newRow("just beyond the drag distance") << QPoint(distance, 1) << true;
+    QTest::newRow("within the drag distance") << QPoint(distance / 2, distance / 2) << false;
+}
+
+// A press on the logo strip opens the main menu; a pointer that then travels
+// beyond the drag distance with the button down closes it, running nothing, and
+// the strip takes the pointer, so that the release moves the bar as MouseUp does.
+void tst_form1::logoStripDrag()
+{
+    QFETCH(QPoint, travel);
+    QFETCH(bool, drag);
+    Bar bar;
+    bar.set(kKeyX, QStringLiteral("1500"));
+    bar.set(kKeyY, QStringLiteral("3000"));
+    Form1& form = bar.load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* strip = control<PictureBox>(form, "Picture11");
+    const QPoint press = strip->mapTo(&form, QPoint(2, 20));
+    bool closed = false;
+    bar.platform.onPopupMenu = [&](QMenu& menu) {
+        menu.show();
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(form.mapToGlobal(press + travel)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &move);
+        closed = !menu.isVisible();
+        menu.hide();
+    };
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, press);
+    QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
+    QCOMPARE(closed, drag);
+    QCOMPARE(QWidget::mouseGrabber() == strip, drag);
+    // The press saved the place, as any press does.
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("1500"));
+    if (!drag) {
+        QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, press);
+        QCOMPARE(form.pos(), QPoint(100, 200));
+        return;
+    }
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, press + travel);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    QCOMPARE(form.pos(), QPoint(100, 200) + travel);
+    QCOMPARE(bar.get(kKeyX), QString::number((100 + travel.x()) * 15));
+    QCOMPARE(bar.get(kKeyY), QString::number((200 + travel.y()) * 15));
+    QVERIFY(form.isVisible());
 }
 
 void tst_form1::hideWithPicture17SavesThePosition()

@@ -22,6 +22,8 @@ public:
     // What popupMenu does: trigger the action whose text starts with this (after
     // removing '&'), or dismiss the menu when the script is empty or says "".
     std::deque<QString> menuChoices;
+    // Runs inside popupMenu and popupMenuAt while the menu is "open", before the choice.
+    std::function<void(QMenu&)> onPopupMenu;
     // Answers of pickOpenFile in order; nullopt is a cancel. Empty script: cancel.
     std::deque<std::optional<QString>> pickedFiles;
     // Runs while a message box is "open" (to look at the widgets at that moment).
