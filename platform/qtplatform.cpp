@@ -151,13 +151,19 @@ void QtPlatform::setSkipTaskbar(QWidget& window, bool on)
     // A window with a taskbar button hides by being minimised, which window
     // managers refuse to a window without the minimise function; one that is
     // left out of the taskbar hides into the tray and has no minimise box.
-    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on) {
+    // A tool window keeps its taskbar button only where the window manager
+    // lets it (mutter and metacity leave every utility window out of the
+    // taskbar, the overview and Alt+Tab, and mutter will not minimise one),
+    // so a window that keeps its button is an ordinary one meanwhile.
+    const Qt::WindowType type = on ? Qt::Tool : Qt::Window;
+    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on || window.windowType() != type) {
         Qt::WindowFlags flags = window.windowFlags();
         flags.setFlag(Qt::WindowMinimizeButtonHint, !on);
+        flags = (flags & ~Qt::WindowType_Mask) | type;
         // On the native window, as for the stays-on-top flag: the X window stays.
         window.overrideWindowFlags(flags);
         if (QWindow* handle = window.windowHandle())
-            handle->setFlag(Qt::WindowMinimizeButtonHint, !on);
+            handle->setFlags(flags);
     }
     x11::setSkipTaskbar(window, on);
 }
