@@ -16,9 +16,11 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -50,6 +52,45 @@ QAccessibleInterface* barAccessible(const QString& className, QObject* object)
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
 }
+
+// The logo strip is also the bar's handle, but its press opens the main menu,
+// which takes the pointer. While that menu is open this watches the pointer:
+// once it has travelled beyond the drag distance with the button still down,
+// the press was a drag, so the menu closes without running an item (the release
+// would otherwise land on one) and the strip takes the pointer back.
+class StripDragWatch final : public QObject {
+public:
+    StripDragWatch(QMenu& menu, QPoint pressedAt)
+        : m_menu(menu)
+        , m_pressedAt(pressedAt)
+    {
+        menu.installEventFilter(this);
+    }
+    ~StripDragWatch() override { m_menu.removeEventFilter(this); }
+    StripDragWatch(const StripDragWatch&) = delete;
+    StripDragWatch& operator=(const StripDragWatch&) = delete;
+
+    bool dragged() const { return m_dragged; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_menu || event->type() != QEvent::MouseMove || m_dragged)
+            return QObject::eventFilter(watched, event);
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() == Qt::NoButton
+            || (move->globalPosition().toPoint() - m_pressedAt).manhattanLength() <= QApplication::startDragDistance())
+            return false;
+        m_dragged = true;
+        m_menu.close();
+        return true;
+    }
+
+private:
+    QMenu& m_menu;
+    QPoint m_pressedAt;
+    bool m_dragged = false;
+};
 
 } // namespace
 
@@ -200,6 +241,7 @@ void Form1::connectHandlers()
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
     m_platform.setTrayShownCallback([this] { trayIconShown(); });
+    m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
 }
 
 Form1::~Form1()
@@ -207,6 +249,7 @@ Form1::~Form1()
     // The platform outlives the bar; it must not call back into a dead window.
     m_platform.setTrayCallback({});
     m_platform.setTrayShownCallback({});
+    m_platform.setPlaceCheckCallback({});
 }
 
 void Form1::Form_Load()
@@ -215,6 +258,7 @@ void Form1::Form_Load()
     const float y = m_settings.barTop();
     setLeft(x);
     setTop(y);
+    keepOnScreen();
 
     const QString onTop = m_settings.onTop();
     if (onTop == QLatin1String("Y")) {
@@ -248,10 +292,33 @@ void Form1::Form_QueryUnload()
 
 void Form1::SaveBarPosition(BarSettings::Spelling app)
 {
-    // Otherwise the place saved last stays.
-    if (!PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
+    // Otherwise the place saved last stays; also where no place can be known
+    // (native Wayland), so that the next session finds the real one.
+    if (!m_platform.placesKnown()
+        || !PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
     m_settings.saveBarPlace(app, Left(), Top());
+}
+
+// The bar is the program's only window: one off every screen is brought onto
+// the nearest. Only moved, never saved: the place stored stays until a save.
+void Form1::keepOnScreen()
+{
+    if (!m_platform.placesKnown())
+        return;
+    const QRect frame = frameGeometry();
+    // Moved before the window manager framed it, the bar went on by its own
+    // size; its title bar may still hang off the edge.
+    const bool settle = m_settleWhenPlaced && m_platform.framePlaced(*this);
+    if (settle)
+        m_settleWhenPlaced = false;
+    const QPoint to = settle ? FitOnNearestScreen(frame, m_platform.screens(), m_platform.availableAreas())
+                             : PlaceOnSomeScreen(frame, m_platform.screens(), m_platform.availableAreas());
+    if (to == frame.topLeft())
+        return;
+    move(to);
+    if (!m_platform.framePlaced(*this))
+        m_settleWhenPlaced = true;
 }
 
 float Form1::Left() const { return placing::left(*this, m_twipsPerPixel); }
@@ -264,11 +331,19 @@ void Form1::Picture11_MouseDown(int, int, float x, float y)
     PressX = x;
     PressY = y;
     SaveBarPosition(BarSettings::Spelling::Mixed);
+    const QPoint pressedAt = Picture11->mapToGlobal(QPointF(x / m_twipsPerPixel, y / m_twipsPerPixel)).toPoint();
+    const StripDragWatch drag(fileMenu(), pressedAt);
     m_platform.popupMenu(fileMenu());
+    // A drag: the release comes to the strip, which moves the bar by the travel.
+    // The menu gave up the pointer as it closed; the button may have gone up since.
+    if (drag.dragged() && QGuiApplication::mouseButtons() != Qt::NoButton)
+        Picture11->grabMouse();
 }
 
 void Form1::Picture11_MouseUp(int, int, float x, float y)
 {
+    if (QWidget::mouseGrabber() == Picture11)
+        Picture11->releaseMouse();
     setLeft(Left() + (x - PressX));
     setTop(Top() + (y - PressY));
     SaveBarPosition(BarSettings::Spelling::Upper);

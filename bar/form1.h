@@ -97,6 +97,8 @@ private:
     void hideBar();
     void showBar();
     void trayIconShown();
+    // Moves a bar that lies on no screen onto the nearest one.
+    void keepOnScreen();
 
     QWidget* Frame1;       // holds every control of the bar
     PictureBox* Picture11; // the logo strip: press for the main menu, drag to move the bar
@@ -126,4 +128,5 @@ private:
     BarSettings m_settings{m_store};
     Platform& m_platform;
     double m_twipsPerPixel;
+    bool m_settleWhenPlaced = false; // moved onto a screen before its frame was known
 };

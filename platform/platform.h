@@ -110,6 +110,15 @@ public:
     virtual bool framePlaced(const QWidget& window) = 0;
     // The screens, in pixels, in the coordinates of window places.
     virtual QList<QRect> screens() = 0;
+    // The same screens less what panels take (the area windows go in), in the same order.
+    virtual QList<QRect> availableAreas() { return screens(); }
+    // False where the platform cannot say where a window is, nor place one
+    // (native Wayland): there a window's place is never read or changed.
+    virtual bool placesKnown() { return true; }
+    // Called when a window's place should be looked at again: when screens are
+    // added, removed or resized, and once a window has first been placed (its
+    // frame is known from then on).
+    virtual void setPlaceCheckCallback(std::function<void()>) { }
 
     virtual double twipsPerPixelX() = 0;
     virtual QSize screenSizeTwips() = 0;

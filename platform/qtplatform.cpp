@@ -151,13 +151,19 @@ void QtPlatform::setSkipTaskbar(QWidget& window, bool on)
     // A window with a taskbar button hides by being minimised, which window
     // managers refuse to a window without the minimise function; one that is
     // left out of the taskbar hides into the tray and has no minimise box.
-    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on) {
+    // A tool window keeps its taskbar button only where the window manager
+    // lets it (mutter and metacity leave every utility window out of the
+    // taskbar, the overview and Alt+Tab, and mutter will not minimise one),
+    // so a window that keeps its button is an ordinary one meanwhile.
+    const Qt::WindowType type = on ? Qt::Tool : Qt::Window;
+    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on || window.windowType() != type) {
         Qt::WindowFlags flags = window.windowFlags();
         flags.setFlag(Qt::WindowMinimizeButtonHint, !on);
+        flags = (flags & ~Qt::WindowType_Mask) | type;
         // On the native window, as for the stays-on-top flag: the X window stays.
         window.overrideWindowFlags(flags);
         if (QWindow* handle = window.windowHandle())
-            handle->setFlag(Qt::WindowMinimizeButtonHint, !on);
+            handle->setFlags(flags);
     }
     x11::setSkipTaskbar(window, on);
 }
@@ -238,6 +244,12 @@ constexpr char kExposedProperty[] = "exposedNow";
 // Sees each window become exposed, which it does once mapped: by then the window
 // manager has reparented and placed it, and Qt knows where its frame is.
 class PlaceWatcher final : public QObject {
+public:
+    explicit PlaceWatcher(std::function<void()> firstPlaced)
+        : m_firstPlaced(std::move(firstPlaced))
+    {
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -258,22 +270,56 @@ protected:
                         x11::renewTransientFor(*other);
                         other->raise();
                     }
-            }
+            } else if (m_firstPlaced)
+                m_firstPlaced();
             window->setProperty(kPlacedProperty, true);
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> m_firstPlaced;
 };
 
 } // namespace
 
 std::unique_ptr<QObject> QtPlatform::watchPlaces()
 {
-    auto watcher = std::make_unique<PlaceWatcher>();
+    auto watcher = std::make_unique<PlaceWatcher>([this] { placeCheckSoon(); });
     if (qApp)
         qApp->installEventFilter(watcher.get());
+    if (qGuiApp) {
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen, watcher.get());
+        QObject::connect(qGuiApp, &QGuiApplication::screenAdded, watcher.get(),
+                         [this, context = watcher.get()](QScreen* screen) {
+            watchScreen(screen, context);
+            placeCheckSoon();
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, watcher.get(), [this] { placeCheckSoon(); });
+    }
     return watcher;
 }
+
+void QtPlatform::watchScreen(QScreen* screen, QObject* context)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, context, [this] { placeCheckSoon(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, context, [this] { placeCheckSoon(); });
+}
+
+// Once the change has been handled everywhere (a removed screen is still in the
+// list while it is reported, the frame not yet known while its expose is seen).
+void QtPlatform::placeCheckSoon()
+{
+    QTimer::singleShot(0, m_placeWatcher.get(), [this] {
+        if (m_placeCheck)
+            m_placeCheck();
+    });
+}
+
+void QtPlatform::setPlaceCheckCallback(std::function<void()> callback) { m_placeCheck = std::move(callback); }
+
+bool QtPlatform::placesKnown() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 bool QtPlatform::framePlaced(const QWidget& window)
 {
@@ -286,6 +332,14 @@ QList<QRect> QtPlatform::screens()
     QList<QRect> rects;
     for (const QScreen* screen : QGuiApplication::screens())
         rects << screen->geometry();
+    return rects;
+}
+
+QList<QRect> QtPlatform::availableAreas()
+{
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens())
+        rects << screen->availableGeometry();
     return rects;
 }
 

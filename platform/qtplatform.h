@@ -7,6 +7,7 @@
 #include <QObject>
 #include <memory>
 
+class QScreen;
 class QSystemTrayIcon;
 
 // The looks at files on Qt, GIO and the system's calls, safe on any thread.
@@ -57,6 +58,9 @@ public:
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;
     QList<QRect> screens() override;
+    QList<QRect> availableAreas() override;
+    bool placesKnown() override;
+    void setPlaceCheckCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
@@ -68,11 +72,14 @@ public:
 private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
-    static std::unique_ptr<QObject> watchPlaces();
+    std::unique_ptr<QObject> watchPlaces();
+    void watchScreen(QScreen* screen, QObject* context);
+    void placeCheckSoon();
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
     // A few threads for the looks: each one stuck on a file system that never
     // answers is lost, and the others go on.
     std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(16);
     std::unique_ptr<Tray> m_tray;
+    std::function<void()> m_placeCheck;
     std::unique_ptr<QObject> m_placeWatcher;
 };

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ private slots:
     void logoStripMovesTheBar_data();
     void logoStripMovesTheBar();
     void logoStripWithTheRealMouse();
+    void logoStripDrag_data();
+    void logoStripDrag();
     void hideWithPicture17SavesThePosition();
     void hideWithMenuMinSavesNothing();
     void exits_data();
@@ -74,6 +77,9 @@ private slots:
     void trayCallbackReachesMouseMove();
     void placeSavedOnlyWhereTheBarWas_data();
     void placeSavedOnlyWhereTheBarWas();
+    void lostPlaceComesOnScreen_data();
+    void lostPlaceComesOnScreen();
+    void noPlaceKnownSavesNoPlace();
     void dialogsBelongToTheBar_data();
     void dialogsBelongToTheBar();
     void reopenedDialogComesBack_data();
@@ -111,8 +117,11 @@ void tst_form1::startupPosition_data()
     QTest::addColumn<float>("top");
     QTest::newRow("saved place") << "3420"
                                  << "1800" << QPoint(228, 120) << 3420.f << 1800.f;
+    QTest::newRow("partly off the left") << "-150"
+                                         << "1800" << QPoint(-10, 120) << -150.f << 1800.f;
+    // Off every screen: onto the 800 x 600 screen, wholly.
     QTest::newRow("off the left, far below") << "-150"
-                                             << "30000" << QPoint(-10, 2000) << -150.f << 30000.f;
+                                             << "30000" << QPoint(0, 545) << 0.f << 8175.f;
     QTest::newRow("no number") << "abc"
                                << "" << QPoint(0, 0) << 0.f << 0.f;
     QTest::newRow("leading number") << "300px"
@@ -331,6 +340,60 @@ void tst_form1::logoStripWithTheRealMouse()
     QCOMPARE(form.pos(), QPoint(105, 190));
     QCOMPARE(bar.get(kKeyX), QStringLiteral("1575"));
     QCOMPARE(bar.get(kKeyY), QStringLiteral("2850"));
+}
+
+void tst_form1::logoStripDrag_data()
+{
+    QTest::addColumn<QPoint>("travel");
+    QTest::addColumn<bool>("drag");
+    const int distance = QApplication::startDragDistance();
+    QTest::newRow("down and right") << QPoint(60, 40) << true;
+    QTest::newRow("up and left, off the bar") << QPoint(-90, -70) << true;
+    QTest::newRow("just beyond the drag distance") << QPoint(distance, 1) << true;
+    QTest::newRow("within the drag distance") << QPoint(distance / 2, distance / 2) << false;
+}
+
+// A press on the logo strip opens the main menu; a pointer that then travels
+// beyond the drag distance with the button down closes it, running nothing, and
+// the strip takes the pointer, so that the release moves the bar as MouseUp does.
+void tst_form1::logoStripDrag()
+{
+    QFETCH(QPoint, travel);
+    QFETCH(bool, drag);
+    Bar bar;
+    bar.set(kKeyX, QStringLiteral("1500"));
+    bar.set(kKeyY, QStringLiteral("3000"));
+    Form1& form = bar.load();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* strip = control<PictureBox>(form, "Picture11");
+    const QPoint press = strip->mapTo(&form, QPoint(2, 20));
+    bool closed = false;
+    bar.platform.onPopupMenu = [&](QMenu& menu) {
+        menu.show();
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(form.mapToGlobal(press + travel)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&menu, &move);
+        closed = !menu.isVisible();
+        menu.hide();
+    };
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, press);
+    QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾌｧｲﾙ(&F)")});
+    QCOMPARE(closed, drag);
+    QCOMPARE(QWidget::mouseGrabber() == strip, drag);
+    // The press saved the place, as any press does.
+    QCOMPARE(bar.get(kKeyX), QStringLiteral("1500"));
+    if (!drag) {
+        QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, press);
+        QCOMPARE(form.pos(), QPoint(100, 200));
+        return;
+    }
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, press + travel);
+    QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    QCOMPARE(form.pos(), QPoint(100, 200) + travel);
+    QCOMPARE(bar.get(kKeyX), QString::number((100 + travel.x()) * 15));
+    QCOMPARE(bar.get(kKeyY), QString::number((200 + travel.y()) * 15));
+    QVERIFY(form.isVisible());
 }
 
 void tst_form1::hideWithPicture17SavesThePosition()
@@ -751,6 +814,91 @@ void tst_form1::placeSavedOnlyWhereTheBarWas()
         QCOMPARE(bar.get(kKeyX), x);
         QCOMPARE(bar.get(kKeyY), y);
     }
+}
+
+// A bar on no screen goes onto the nearest one, wholly inside its available
+// area, at start-up and when the screens change; one partly on a screen stays.
+// Either way the store keeps what it had.
+void tst_form1::lostPlaceComesOnScreen_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QList<QRect>>("available");
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<QPoint>("atStart");
+    QTest::addColumn<QList<QRect>>("screensLater");
+    QTest::addColumn<QPoint>("later");
+    const QList<QRect> one{QRect(0, 0, 1280, 1024)};
+    const QList<QRect> panel{QRect(0, 0, 1280, 992)};
+    const QList<QRect> two{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
+    // The bar's frame is 206 x 55 pixels.
+    QTest::newRow("far off one screen") << one << panel << QPoint(3000, 2000) << QPoint(1074, 937) << one
+                                        << QPoint(1074, 937);
+    QTest::newRow("partly on, kept exactly")
+        << one << one << QPoint(1200, 0) << QPoint(1200, 0) << one << QPoint(1200, 0);
+    QTest::newRow("above and left") << one << one << QPoint(-500, -90) << QPoint(0, 0) << one << QPoint(0, 0);
+    QTest::newRow("on the right screen of two")
+        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << two << QPoint(2000, 300);
+    QTest::newRow("below the smaller right screen")
+        << two << two << QPoint(1600, 900) << QPoint(1600, 713) << two << QPoint(1600, 713);
+    QTest::newRow("right screen removed")
+        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << one << QPoint(1074, 300);
+    QTest::newRow("in the gap, nearer the left")
+        << QList<QRect>{QRect(0, 0, 800, 600), QRect(2000, 0, 800, 600)} << QList<QRect>{} << QPoint(900, 100)
+        << QPoint(594, 100) << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(594, 100);
+}
+
+void tst_form1::lostPlaceComesOnScreen()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QList<QRect>, available);
+    QFETCH(QPoint, stored);
+    QFETCH(QPoint, atStart);
+    QFETCH(QList<QRect>, screensLater);
+    QFETCH(QPoint, later);
+    Bar bar;
+    bar.platform.screenRects = screens;
+    bar.platform.availableRects = available;
+    bar.set(kKeyX, QString::number(stored.x() * 15));
+    bar.set(kKeyY, QString::number(stored.y() * 15));
+    Form1& form = bar.load();
+    QCOMPARE(form.pos(), atStart);
+    bar.platform.screenRects = screensLater;
+    bar.platform.availableRects = {};
+    bar.platform.placeCheckCallback();
+    QCOMPARE(form.pos(), later);
+    QCOMPARE(bar.get(kKeyX), QString::number(stored.x() * 15));
+    QCOMPARE(bar.get(kKeyY), QString::number(stored.y() * 15));
+}
+
+// Where the platform cannot say where the bar is, no save writes the place;
+// the rest of each save runs.
+void tst_form1::noPlaceKnownSavesNoPlace()
+{
+    const std::vector<std::function<void(Form1&)>> saves{
+        [](Form1& form) { form.Picture17_Click(); },
+        [](Form1& form) { form.Picture13_Click(); },
+        [](Form1& form) { form.Picture11_MouseDown(1, 0, 30, 30); },
+        [](Form1& form) { form.Picture11_MouseUp(1, 0, 300, 300); },
+        [](Form1& form) { form.menu_ENDT_Click(); },
+        [](Form1& form) { control<QAction>(form, "menu_END")->trigger(); },
+        [](Form1& form) { form.close(); },
+    };
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        Bar bar;
+        bar.platform.knowsPlaces = false;
+        Form1& form = bar.load();
+        form.show();
+        saves[i](form);
+        QVERIFY2(bar.get(kKeyX).isEmpty() && bar.get(kKeyY).isEmpty(), qPrintable(QString::number(i)));
+    }
+    // The exits still remove the icon and end the program.
+    Bar bar;
+    bar.platform.knowsPlaces = false;
+    Form1& form = bar.load();
+    form.show();
+    control<QAction>(form, "menu_END")->trigger();
+    QVERIFY(!bar.platform.trayShown);
+    QCOMPARE(bar.count(QStringLiteral("endProgram")), 1);
 }
 
 // Each window the bar opens is owned by it (so the window manager keeps it above

@@ -723,7 +723,8 @@ void tst_qtplatform::taskbarButtonGoesWithMinimising_data()
 }
 
 // A window with a taskbar button can be minimised (window managers refuse to
-// minimise one without the function); one left out of the taskbar cannot.
+// minimise one without the function) and is an ordinary window, which every
+// window manager lists; one left out of the taskbar cannot, and is a tool window.
 // The native window stays the same throughout.
 void tst_qtplatform::taskbarButtonGoesWithMinimising()
 {
@@ -739,7 +740,9 @@ void tst_qtplatform::taskbarButtonGoesWithMinimising()
         QCOMPARE(bar.windowFlags().testFlag(Qt::WindowMinimizeButtonHint), !skip);
         if (QWindow* handle = bar.windowHandle())
             QCOMPARE(handle->flags().testFlag(Qt::WindowMinimizeButtonHint), !skip);
-        QCOMPARE(bar.windowType(), Qt::Tool);
+        QCOMPARE(bar.windowType(), skip ? Qt::Tool : Qt::Window);
+        if (QWindow* handle = bar.windowHandle())
+            QCOMPARE(handle->type(), skip ? Qt::Tool : Qt::Window);
         QCOMPARE(bar.isVisible(), shown);
         if (shown)
             QCOMPARE(bar.winId(), id);

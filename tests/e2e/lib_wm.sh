@@ -96,3 +96,53 @@ wait_titled() { # TITLE
   done
   fail "no window '$1' appeared"
 }
+
+# Starts a window manager by its command line and waits until it is at work,
+# naming itself NAME (_NET_WM_NAME of its check window). Ended by stop_wm.
+start_named_wm() { # NAME COMMAND...
+  local name=$1 check=
+  shift
+  "$@" > "$E2E_TMP/wm.log" 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 300); do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/{print $5}')
+    [ -n "$check" ] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | grep -q "\"$name\"" && break
+    check=
+    kill -0 "$WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$check" ] || { cat "$E2E_TMP/wm.log" >&2; fail "$name did not start"; }
+}
+
+# Without a notification area the bar is a window the desktop lists (an
+# ordinary one, with a taskbar entry); the hide button and 最小化 minimise it,
+# and the desktop's activation (a taskbar, the overview, Alt+Tab) brings it
+# back at its place. Run under the window manager that is at work.
+check_listed_without_tray() { # WM-NAME
+  store_set X=3000 Y=1500
+  start_bar
+  wait_wm_state "$BAR_WIN" Normal
+  has_net_wm_state "$BAR_WIN" SKIP_TASKBAR && fail "under $1 without a tray the bar is left out of the taskbar"
+  xprop -id "$BAR_WIN" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' ||
+    fail "under $1 without a tray the bar is not an ordinary window: $(xprop -id "$BAR_WIN" _NET_WM_WINDOW_TYPE)"
+  local place w
+  place=$(win_geometry "$BAR_WIN")
+  for w in hide menu; do
+    if [ "$w" = hide ]; then
+      xdotool mousemove --sync --window "$BAR_WIN" 29 46 click 1
+    else
+      xdotool mousemove --sync --window "$BAR_WIN" 9 20 click 1
+      wait_popup_menu
+      xdotool key m
+    fi
+    wait_wm_state "$BAR_WIN" Iconic
+    # What a taskbar or Alt+Tab sends: _NET_ACTIVE_WINDOW.
+    xdotool windowactivate "$BAR_WIN" 2>/dev/null || true
+    wait_wm_state "$BAR_WIN" Normal
+    for _ in $(seq 50); do [ "$(win_geometry "$BAR_WIN")" = "$place" ] && break; sleep 0.1; done
+    [ "$(win_geometry "$BAR_WIN")" = "$place" ] || fail "under $1 the bar came back at $(win_geometry "$BAR_WIN"), not $place"
+    xdotool mousemove 700 700
+  done
+  pass "under $1 without a tray the bar is listed, minimised by ▼ and 最小化, and back at its place when activated"
+  stop_bar
+}

@@ -24,4 +24,6 @@ unset LANGUAGE
 # 96 DPI, so that 15 twips make one pixel. xvfb-run -a looks for a free display
 # from its first number upwards; a random first number keeps tests that start
 # at the same moment from racing for the same one.
-xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"
+# A test may ask for another screen size with a line "# screen: WxH".
+screen=$(sed -n 's/^# screen: \([0-9]*x[0-9]*\)$/\1/p' "$script" | head -1)
+xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 ${screen:-1024x768}x24 -dpi 96 -nolisten tcp -noreset" bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$script"

@@ -36,6 +36,8 @@ void FakePlatform::popupMenuAt(QMenu& menu, QWidget& control)
 
 void FakePlatform::chooseFrom(QMenu& menu)
 {
+    if (onPopupMenu)
+        onPopupMenu(menu);
     if (menuChoices.empty())
         return;
     const QString choice = menuChoices.front();

@@ -22,6 +22,8 @@ public:
     // What popupMenu does: trigger the action whose text starts with this (after
     // removing '&'), or dismiss the menu when the script is empty or says "".
     std::deque<QString> menuChoices;
+    // Runs inside popupMenu and popupMenuAt while the menu is "open", before the choice.
+    std::function<void(QMenu&)> onPopupMenu;
     // Answers of pickOpenFile in order; nullopt is a cancel. Empty script: cancel.
     std::deque<std::optional<QString>> pickedFiles;
     // Runs while a message box is "open" (to look at the widgets at that moment).
@@ -53,6 +55,11 @@ public:
     // What framePlaced and screens answer: placed, on one screen of 800 x 600.
     bool placed = true;
     QList<QRect> screenRects{QRect(0, 0, 800, 600)};
+    // availableAreas' answer; empty: the screens themselves.
+    QList<QRect> availableRects;
+    // What placesKnown answers: false as on native Wayland.
+    bool knowsPlaces = true;
+    std::function<void()> placeCheckCallback;
 
     QStringList calls;
     QStringList messages;
@@ -126,6 +133,9 @@ public:
     void endProgram() override;
     bool framePlaced(const QWidget&) override { return placed; }
     QList<QRect> screens() override { return screenRects; }
+    QList<QRect> availableAreas() override { return availableRects.isEmpty() ? screenRects : availableRects; }
+    bool placesKnown() override { return knowsPlaces; }
+    void setPlaceCheckCallback(std::function<void()> callback) override { placeCheckCallback = std::move(callback); }
     double twipsPerPixelX() override { return tpp; }
     QSize screenSizeTwips() override { return screenTwips; }
     QString timeOfDay() override { return time; }
