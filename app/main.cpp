@@ -27,12 +27,14 @@ int main(int argc, char* argv[])
     }
 
     choosePlatformPlugin();
+    avoidUnansweringSessionBus();
     auto noDisplay = std::make_unique<NoDisplayGuard>();
     // Never destroyed: its end would close Qt's font database, which loads the
     // whole fontconfig set-up first when the bar never drew a text, milliseconds
     // of work at every exit for nothing. The system takes the rest back.
     auto* app = new QApplication(argc, argv);
     noDisplay.reset();
+    settleSessionBus();
     // The bar hides itself and lives on in the notification area, so closing
     // another window must not end the program; the exits end it themselves.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,12 +1,23 @@
 #include "app/qtstartup.h"
+#include "platform/logging.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,4 +68,119 @@ void loadToolkitTranslations()
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
+}
+
+namespace {
+
+enum class Peer { Answers, Silent, Absent };
+
+// Connects to a Unix socket (ABSTRACT: in the abstract namespace) and sends
+// what a D-Bus client sends first; a bus answers it at once (with the ways to
+// authenticate it knows).
+Peer askSocket(const QByteArray& name, bool abstract, const QDeadlineTimer& deadline)
+{
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const int offset = abstract ? 1 : 0;
+    if (name.isEmpty() || name.size() + offset >= int(sizeof address.sun_path))
+        return Peer::Absent;
+    std::memcpy(address.sun_path + offset, name.constData(), std::size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(offset + name.size())
+                                  + (abstract ? 0 : 1));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Peer::Absent;
+    Peer peer = Peer::Absent;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+        static const char kAuth[] = "\0AUTH\r\n";
+        peer = Peer::Silent;
+        if (::send(fd, kAuth, sizeof kAuth - 1, MSG_NOSIGNAL) == ssize_t(sizeof kAuth - 1)) {
+            pollfd answer{fd, POLLIN, 0};
+            int ready;
+            do
+                ready = ::poll(&answer, 1, int(deadline.remainingTime()));
+            while (ready < 0 && errno == EINTR);
+            char reply[64];
+            if (ready > 0 && ::recv(fd, reply, sizeof reply, 0) > 0)
+                peer = Peer::Answers;
+        }
+    } else if (errno == EAGAIN) {
+        peer = Peer::Silent; // its queue is full: nobody takes connections there
+    }
+    ::close(fd);
+    return peer;
+}
+
+// The value of KEY in one address entry ("unix:path=/run/user/1000/bus,guid=..."),
+// with its %XX escapes undone.
+std::optional<QByteArray> addressValue(const QByteArray& entry, const QByteArray& key)
+{
+    const int colon = entry.indexOf(':');
+    for (const QByteArray& pair : entry.mid(colon + 1).split(',')) {
+        if (pair.startsWith(key + '='))
+            return QByteArray::fromPercentEncoding(pair.mid(key.size() + 1));
+    }
+    return std::nullopt;
+}
+
+QByteArray g_givenAddress;
+bool g_givenSet = false;
+bool g_replaced = false;
+
+} // namespace
+
+bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (address.isEmpty())
+        return !runtimeDir.isEmpty() && askSocket(runtimeDir + "/bus", false, deadline) == Peer::Answers;
+    // libdbus tries the entries in turn and takes the first that connects.
+    for (const QByteArray& entry : address.split(';')) {
+        if (entry.isEmpty())
+            continue;
+        if (!entry.startsWith("unix:"))
+            return true;
+        Peer peer = Peer::Absent;
+        if (const auto path = addressValue(entry, "path"))
+            peer = askSocket(*path, false, deadline);
+        else if (const auto abstract = addressValue(entry, "abstract"))
+            peer = askSocket(*abstract, true, deadline);
+        else if (addressValue(entry, "runtime") == QByteArray("yes"))
+            peer = runtimeDir.isEmpty() ? Peer::Absent : askSocket(runtimeDir + "/bus", false, deadline);
+        else
+            return true;
+        if (peer == Peer::Answers)
+            return true;
+        if (peer == Peer::Silent)
+            return false;
+    }
+    // Nothing there to connect to: libdbus says so at once.
+    return true;
+}
+
+void avoidUnansweringSessionBus()
+{
+    g_givenSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    g_givenAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBusAnswers(g_givenAddress, qgetenv("XDG_RUNTIME_DIR"), 500))
+        return;
+    qCDebug(lcPlatform) << "no session bus that answers, running without one:"
+                        << (g_givenAddress.isEmpty() ? QByteArray("(none set)") : g_givenAddress);
+    // An address of no known kind: libdbus refuses it at once, and starts no bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    g_replaced = true;
+}
+
+void settleSessionBus()
+{
+    if (!g_replaced)
+        return;
+    // Qt keeps its first answer for the session bus, the failed connection,
+    // for every later user; the started programs find their own bus.
+    QDBusConnection::sessionBus();
+    if (g_givenSet)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", g_givenAddress);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }

@@ -28,3 +28,20 @@ void substituteFonts();
 // Qt's own texts (the file dialog's title and buttons, say) in the user's
 // language where a translation is installed; call once QApplication exists.
 void loadToolkitTranslations();
+
+// Whether libdbus, given the session bus address ADDRESS (DBUS_SESSION_BUS_ADDRESS)
+// and the runtime folder RUNTIME_DIR (XDG_RUNTIME_DIR), would reach a bus
+// without waiting for ever or starting one. False when no address is set and
+// RUNTIME_DIR holds no "bus" socket that answers (libdbus would then start a
+// bus that outlives the bar), and when a Unix socket of the address takes the
+// connection but does not answer the first step of the handshake within
+// TIMEOUT_MS (Qt would wait for it for ever). Addresses of other kinds are
+// left to libdbus.
+bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, int timeoutMs);
+
+// Before QApplication: where the session bus would not answer, the toolkit is
+// given none (the accessibility bridge and the tray then go without it; the
+// XEmbed tray needs none). After it, settleSessionBus has the toolkit settle
+// on that and gives the programs the bar starts the environment it was given.
+void avoidUnansweringSessionBus();
+void settleSessionBus();

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,20 +27,49 @@ namespace {
 // go of the lock.
 constexpr int kClaimMs = 10000;
 // A bar in a nested loop (a menu, a message box) still answers; one that does
-// not answer this fast is busy, and the request waits in its queue.
+// not answer this fast is stopped or stuck, and this start says so.
 constexpr int kAnswerMs = 3000;
+constexpr int kRetryMs = 50;
 
 bool socketAddress(const QByteArray& path, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.size() >= int(sizeof address.sun_path))
+    // An empty path would bind to a name the kernel picks.
+    if (path.isEmpty() || path.size() >= int(sizeof address.sun_path))
         return false;
     std::memcpy(address.sun_path, path.constData(), path.size());
     return true;
 }
 
+QString hashedName(const QByteArray& key)
+{
+    return QStringLiteral("kestavor40-")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// Ours alone: a folder (not a link), owned by this user, that nobody else may enter.
+bool privateToUs(const QByteArray& path)
+{
+    struct stat facts;
+    return ::lstat(path.constData(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::getuid()
+        && (facts.st_mode & 077) == 0;
+}
+
 } // namespace
+
+QString SingleBar::privateFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/kestavor40-") + QString::number(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!privateToUs(path)) {
+        qCDebug(lcPlatform) << "the folder for the one-bar check is not private:" << folder;
+        return {};
+    }
+    return folder;
+}
 
 QString SingleBar::currentDisplay()
 {
@@ -50,15 +80,28 @@ QString SingleBar::currentDisplay()
 QString SingleBar::socketPath(const QString& runtimeDir, const QString& display, const QString& storePath)
 {
     const QByteArray key = display.toUtf8() + '\n' + QDir::cleanPath(storePath).toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16);
-    return runtimeDir + QStringLiteral("/kestavor40-") + QString::fromLatin1(hash);
+    return runtimeDir + QLatin1Char('/') + hashedName(key);
 }
 
 SingleBar::SingleBar(const QString& runtimeDir, const QString& display, const QString& storePath)
-    : m_socketPath(socketPath(runtimeDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                                                   : runtimeDir,
-                              display, storePath))
 {
+    QString folder = runtimeDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                                          : runtimeDir;
+    // Qt gives none when its own fallback is not the user's (someone else made
+    // /tmp/runtime-<user>): the lock would land in the root folder and hold nothing.
+    if (folder.isEmpty())
+        folder = privateFolder();
+    if (folder.isEmpty())
+        return;
+    m_lockPath = socketPath(folder, display, storePath) + QStringLiteral(".lock");
+    m_socketPath = socketPath(folder, display, storePath);
+    // sun_path holds 107 bytes and the end: a longer path gets a name of its own
+    // in the private folder, made from the long one.
+    sockaddr_un address;
+    if (!socketAddress(QFile::encodeName(m_socketPath), address)) {
+        const QString shorter = privateFolder();
+        m_socketPath = shorter.isEmpty() ? QString() : shorter + QLatin1Char('/') + hashedName(m_socketPath.toUtf8());
+    }
 }
 
 SingleBar::~SingleBar()
@@ -75,10 +118,11 @@ bool SingleBar::tryLock()
 {
     if (m_lockFd < 0) {
         // Close-on-exec: the programs the bar starts must not inherit the lock.
-        m_lockFd = ::open(QFile::encodeName(m_socketPath + QStringLiteral(".lock")).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_lockFd = m_lockPath.isEmpty()
+            ? -1
+            : ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0) {
-            qCDebug(lcPlatform) << "no lock in the runtime folder:" << m_socketPath << std::strerror(errno);
+            qCDebug(lcPlatform) << "no lock in the runtime folder:" << m_lockPath << std::strerror(errno);
             return true; // no runtime folder to coordinate in: every start is a bar
         }
     }
@@ -110,25 +154,37 @@ SingleBar::Asked SingleBar::askRunningBar() const
     sockaddr_un address;
     if (!socketAddress(QFile::encodeName(m_socketPath), address))
         return Asked::Refused;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Asked::Refused;
-    Asked asked = Asked::Refused;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    // Without blocking: a bar that stops taking requests fills its queue, and
+    // a blocking connect would then wait for room for ever.
+    const QDeadlineTimer deadline(kAnswerMs);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return Asked::Refused;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            const bool queueFull = errno == EAGAIN;
+            ::close(fd);
+            if (!queueFull)
+                return Asked::Refused;
+            if (deadline.hasExpired())
+                return Asked::Silent;
+            QThread::msleep(kRetryMs);
+            continue;
+        }
         pollfd answer{fd, POLLIN, 0};
         int ready;
         do
-            ready = ::poll(&answer, 1, kAnswerMs);
+            ready = ::poll(&answer, 1, int(deadline.remainingTime()));
         while (ready < 0 && errno == EINTR);
         char byte = 0;
+        Asked asked = Asked::Refused; // closed without an answer: that bar is ending
         if (ready == 0)
-            asked = Asked::Waiting;
+            asked = Asked::Silent;
         else if (ready > 0 && ::read(fd, &byte, 1) == 1)
             asked = Asked::Answered;
-        // Closed without an answer: that bar is ending.
+        ::close(fd);
+        return asked;
     }
-    ::close(fd);
-    return asked;
 }
 
 SingleBar::Start SingleBar::claim()
@@ -141,9 +197,15 @@ SingleBar::Start SingleBar::claim()
                 qCDebug(lcPlatform) << "cannot listen for later starts at" << m_socketPath << std::strerror(errno);
             return Start::First;
         }
-        if (askRunningBar() != Asked::Refused)
+        switch (askRunningBar()) {
+        case Asked::Answered:
             return Start::Forwarded;
-        QThread::msleep(50);
+        case Asked::Silent:
+            return Start::NoAnswer;
+        case Asked::Refused:
+            break;
+        }
+        QThread::msleep(kRetryMs);
     } while (!deadline.hasExpired());
     return Start::NoAnswer;
 }

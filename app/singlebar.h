@@ -8,10 +8,9 @@
 class QSocketNotifier;
 
 // One bar per display and store: the first start holds a lock in the user's
-// runtime folder and listens on a Unix-domain socket next to it; a later
-// start finds the lock held, connects, and the first bar is asked to come
-// forward. The lock is an flock() on an open file, which the kernel drops when
-// its holder dies however it dies, so a killed bar never blocks the next start.
+// runtime folder (or a private folder of ours where there is none) and listens on a Unix-domain socket next to it; a
+// later start finds the lock held, connects, and the first bar is asked to come forward. The lock is an flock() on an
+// open file, which the kernel drops when its holder dies however it dies, so a killed bar never blocks the next start.
 // (Plain sockets rather than QLocalServer: Qt's network library and the nine
 // it loads cost a start-up some 2 ms, and a local socket needs none of them.)
 class SingleBar final : public QObject {
@@ -28,7 +27,7 @@ public:
     ~SingleBar() override;
 
     // Decides whether this start is the bar; waits at most a few seconds for
-    // a bar that is just starting or just ending.
+    // a bar that is just starting or just ending, and for a running bar's answer.
     Start claim();
     // From now on every later start calls BRING_FORWARD, also those that
     // came while the bar was starting.
@@ -39,15 +38,20 @@ public:
     static QString currentDisplay();
     // The socket's path for this runtime folder, display and store.
     static QString socketPath(const QString& runtimeDir, const QString& display, const QString& storePath);
+    // The folder used when there is no runtime folder, and for socket names
+    // too long for one: kestavor40-<uid> in the temporary folder, made with
+    // mode 0700; "" when it cannot be made or is not this user's alone.
+    static QString privateFolder();
 
 private:
     bool tryLock();
     bool listenHere();
-    enum class Asked { Answered, Waiting, Refused };
+    enum class Asked { Answered, Silent, Refused };
     Asked askRunningBar() const;
     void answerWaiting();
 
-    QString m_socketPath;
+    QString m_lockPath;   // "": no folder to coordinate in
+    QString m_socketPath; // "": no socket
     int m_lockFd = -1;
     int m_listenFd = -1;
     QSocketNotifier* m_notifier = nullptr;

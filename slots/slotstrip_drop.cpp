@@ -6,15 +6,26 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 
 #include <algorithm>
 
 namespace {
 
-QString droppedFile(const QDropEvent& event)
+// Whether the drag offers a list of URLs, from the formats it names alone:
+// asking a source for its data takes a round trip to it, and one that does not
+// answer would hold the bar at every move of the pointer.
+bool offersUrls(const QDropEvent& event)
 {
     const QMimeData* data = event.mimeData();
-    return data && data->hasUrls() ? DroppedFile(data->urls()) : QString();
+    return data && data->hasUrls();
+}
+
+// Read once, at the drop; the toolkit gives up on a source that does not
+// answer after its own time limit (5 s under X11).
+QString droppedFile(const QDropEvent& event)
+{
+    return offersUrls(event) ? DroppedFile(event.mimeData()->urls(), QSysInfo::machineHostName()) : QString();
 }
 
 // The file stays where it is: the drop takes a link or a copy of the name,
@@ -43,13 +54,21 @@ bool SlotStrip::buttonDrag(QObject* watched, QEvent* event)
         return false;
 
     auto& drop = static_cast<QDropEvent&>(*event);
+    if (!offersUrls(drop)) {
+        drop.ignore();
+        return true;
+    }
+    if (type != QEvent::Drop) {
+        if (!takeWithoutMove(drop))
+            drop.ignore();
+        return true;
+    }
     const QString path = droppedFile(drop);
     if (path.isEmpty() || !takeWithoutMove(drop)) {
         drop.ignore();
         return true;
     }
-    if (type == QEvent::Drop)
-        SlotButton_Drop(int(button - m_buttons.begin()) + 1, path);
+    SlotButton_Drop(int(button - m_buttons.begin()) + 1, path);
     return true;
 }
 

@@ -1,11 +1,17 @@
 #include "app/singlebar.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 // Both starts in one process: the later one claims on a thread of its own,
 // since it waits for an answer that the first gives from the event loop.
@@ -31,6 +37,9 @@ private slots:
     void laterStartForwards_data();
     void laterStartForwards();
     void requestsBeforeServe();
+    void silentBarIsNoAnswer();
+    void folderWithoutRoom_data();
+    void folderWithoutRoom();
     void endedBarFreesTheClaim();
 };
 
@@ -86,11 +95,75 @@ void tst_singlebar::requestsBeforeServe()
     QTemporaryDir runtime;
     SingleBar first(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
     QCOMPARE(first.claim(), SingleBar::Start::First);
+    int calls = 0;
+    QTimer::singleShot(300, &first, [&] { first.serve([&calls] { ++calls; }); });
     SingleBar later(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
     QCOMPARE(claimOnThread(later), SingleBar::Start::Forwarded);
-    int calls = 0;
-    first.serve([&calls] { ++calls; });
     QCOMPARE(calls, 1);
+}
+
+// A bar that holds the claim and never takes requests (stopped, or stuck):
+// later starts say so after a few seconds, also once its queue is full and a
+// blocking connect would wait for ever.
+void tst_singlebar::silentBarIsNoAnswer()
+{
+    QTemporaryDir runtime;
+    SingleBar first(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
+    QCOMPARE(first.claim(), SingleBar::Start::First);
+    std::vector<std::unique_ptr<SingleBar>> later;
+    std::vector<std::thread> threads;
+    std::vector<SingleBar::Start> got(24, SingleBar::Start::First);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        later.push_back(std::make_unique<SingleBar>(runtime.path(), "xcb :5 ", "/s/settings.sqlite3"));
+        threads.emplace_back([&, i] { got[i] = later[i]->claim(); });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const SingleBar::Start start : got)
+        QCOMPARE(start, SingleBar::Start::NoAnswer);
+}
+
+// Without a runtime folder of its own (Qt refuses a fallback folder that is
+// not the user's), and with a runtime folder whose socket path is too long,
+// the check still finds the running bar.
+void tst_singlebar::folderWithoutRoom_data()
+{
+    QTest::addColumn<QString>("under"); // the runtime folder inside the temporary one
+    QTest::newRow("a long runtime folder") << QString(90, QLatin1Char('r'));
+    QTest::newRow("a private folder") << QString();
+}
+
+void tst_singlebar::folderWithoutRoom()
+{
+    QFETCH(QString, under);
+    QTemporaryDir temporary;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto restore = qScopeGuard([&oldTmp] { qputenv("TMPDIR", oldTmp); });
+    QString runtime;
+    if (!under.isEmpty()) {
+        runtime = temporary.filePath(under);
+        QVERIFY(QDir().mkpath(runtime));
+    } else {
+        QCOMPARE(SingleBar::privateFolder(), temporary.filePath("kestavor40-" + QString::number(::getuid())));
+        runtime = SingleBar::privateFolder();
+    }
+    {
+        SingleBar first(runtime, "xcb :5 ", "/s/settings.sqlite3");
+        QCOMPARE(first.claim(), SingleBar::Start::First);
+        int calls = 0;
+        first.serve([&calls] { ++calls; });
+        SingleBar later(runtime, "xcb :5 ", "/s/settings.sqlite3");
+        QCOMPARE(claimOnThread(later), SingleBar::Start::Forwarded);
+        QCOMPARE(calls, 1);
+    }
+    const QFileInfo folder(SingleBar::privateFolder());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(folder.permissions() & others, QFile::Permissions());
+    // Opened up to others, it is no longer used.
+    QVERIFY(QFile::setPermissions(folder.filePath(), folder.permissions() | QFile::ReadOther | QFile::ExeOther));
+    QCOMPARE(SingleBar::privateFolder(), QString());
 }
 
 // The socket file of a bar that is gone stays behind; it must not be in the

@@ -1,5 +1,6 @@
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
+#include "slots/dropfile.h"
 #include "slots/slotstrip.h"
 #include "tests/support/fakeplatform.h"
 #include "tests/support/testsupport.h"
@@ -9,6 +10,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSysInfo>
 #include <QTest>
 #include <QUrl>
 #include <memory>
@@ -71,17 +73,67 @@ std::pair<bool, Qt::DropAction> dragOnto(QWidget* target, const Drag& drag)
     return {drop.isAccepted(), drop.dropAction()};
 }
 
+// Offers a list of URLs and counts how often its data is read.
+class CountingData final : public QMimeData {
+public:
+    mutable int reads = 0;
+    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        ++reads;
+        return QMimeData::retrieveData(format, type);
+    }
+};
+
 } // namespace
 
 class tst_slotdrop : public QObject {
     Q_OBJECT
 private slots:
+    void droppedFile_data();
+    void droppedFile();
     void dropRegistersLikeThePicker();
+    void dataReadOnlyAtTheDrop();
     void refusedDrops_data();
     void refusedDrops();
     void dropNeverMovesTheFile_data();
     void dropNeverMovesTheFile();
 };
+
+void tst_slotdrop::droppedFile_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("file"); // "": refused
+    QTest::newRow("empty host") << "file:///usr/bin/gimp"
+                                << "/usr/bin/gimp";
+    QTest::newRow("localhost") << "file://localhost/usr/bin/gimp"
+                               << "/usr/bin/gimp";
+    QTest::newRow("localhost, in capitals") << "file://LOCALHOST/usr/bin/gimp"
+                                            << "/usr/bin/gimp";
+    QTest::newRow("this host") << "file://bench-7/usr/bin/gimp"
+                               << "/usr/bin/gimp";
+    QTest::newRow("another host") << "file://server/usr/bin/gimp"
+                                  << "";
+    QTest::newRow("escaped space and kana") << "file:///opt/My%20App/%E3%82%A2.exe"
+                                            << "/opt/My App/ア.exe";
+    QTest::newRow("a NUL") << "file:///usr/bin/gimp%00.desktop"
+                           << "";
+    QTest::newRow("an escaped slash") << "file:///usr%2Fbin/gimp"
+                                      << "";
+    QTest::newRow("no path") << "file://localhost"
+                             << "";
+    QTest::newRow("another scheme") << "smb://bench-7/usr/bin/gimp"
+                                    << "";
+}
+
+void tst_slotdrop::droppedFile()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, file);
+    QCOMPARE(DroppedFile({QUrl(url)}, QStringLiteral("bench-7")), file);
+}
 
 // A drop on position 3 does to slot 8 what register does after the user picked
 // the same file: the same store contents, the same platform calls, the same pictures.
@@ -114,6 +166,32 @@ void tst_slotdrop::dropRegistersLikeThePicker()
     QVERIFY(dropped.picture("Picture7")->isBlank());
 }
 
+// Reading a drag's data asks its source and waits for the answer: the enter
+// and the moves decide from the formats it names, and only the drop reads.
+void tst_slotdrop::dataReadOnlyAtTheDrop()
+{
+    Bar bar;
+    CountingData data;
+    data.setUrls({QUrl::fromLocalFile(kDropped)});
+    data.reads = 0;
+    const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+    QWidget* target = bar.picture("Picture5");
+    QDragEnterEvent enter(QPoint(10, 10), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    for (int i = 0; i < 3; ++i) {
+        QDragMoveEvent move(QPoint(10 + i, 10), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QVERIFY(move.isAccepted());
+    }
+    QCOMPARE(data.reads, 0);
+    QDropEvent drop(QPointF(12, 10), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(data.reads > 0);
+    QCOMPARE(bar.fetch(SlotKey(8)), kDropped);
+}
+
 void tst_slotdrop::refusedDrops_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
@@ -121,6 +199,7 @@ void tst_slotdrop::refusedDrops_data()
     QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(kDropped), QUrl::fromLocalFile(kOld)} << "";
     QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/app.desktop"))} << "";
     QTest::newRow("a file on another host") << QList<QUrl>{QUrl(QStringLiteral("file://server/apps/app.exe"))} << "";
+    QTest::newRow("a name holding a NUL") << QList<QUrl>{QUrl(QStringLiteral("file:///apps/app%00.exe"))} << "";
     QTest::newRow("a remote folder") << QList<QUrl>{QUrl(QStringLiteral("sftp://host/usr/bin/gimp"))} << "";
     QTest::newRow("text naming a file") << QList<QUrl>() << kDropped;
     QTest::newRow("nothing") << QList<QUrl>() << "";

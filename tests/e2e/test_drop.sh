@@ -1,6 +1,8 @@
 # A real drag from another program: one file dropped on display position 3
 # after paging registers in the slot shown there, and its picture shows; a
-# drag of two files changes nothing.
+# drag of two files changes nothing; a drag from a source that never gives its
+# data leaves the bar answering while it passes over the bar, and its drop
+# changes nothing.
 source "$E2E_DIR/lib_tray.sh"
 source "$E2E_DIR/lib_paging.sh"
 source "$E2E_DIR/lib_icons.sh"
@@ -40,9 +42,9 @@ start_source() { # FILE...
   fail "the drag source did not appear"
 }
 
-# Presses on the drag source, moves the pointer in steps to display position
-# k and lets go there; then waits until the source says how the drop ended.
-drag_to_position() { # K
+# Presses on the drag source and moves the pointer in steps to display
+# position k, keeping the button down.
+drag_over_position() { # K
   local px py sx sy sw sh i
   read -r sx sy sw sh < <(win_geometry "$SOURCE_WIN")
   read -r px py < <(position_point "$1")
@@ -58,6 +60,12 @@ drag_to_position() { # K
     xdotool mousemove --sync $(( px + i )) "$py"
     sleep 0.2
   done
+}
+
+# The whole drag to display position k, let go there; then waits until the
+# source says how the drop ended.
+drag_to_position() { # K
+  drag_over_position "$1"
   xdotool mouseup 1
   for _ in $(seq 100); do
     grep -q '^drop ' "$E2E_TMP/source.log" && return 0
@@ -101,12 +109,45 @@ pass "a file dragged from another program onto position 3 after paging registers
 
 start_source "$E2E_TMP/apps/one.txt" "$E2E_TMP/apps/two.txt"
 drag_to_position 2
-grep -q '^drop none$' "$E2E_TMP/source.log" || fail "a drop of two files ended as '$(cat "$E2E_TMP/source.log")'"
+# The drag is taken on the formats it offers, so the source may think it
+# linked or copied; the names, read at the drop, are refused there.
+grep -Eq '^drop (none|copy|link)$' "$E2E_TMP/source.log" || fail "a drop of two files ended as '$(cat "$E2E_TMP/source.log")'"
 [ "$(store_get 3)" = "$E2E_TMP/apps/one.txt" ] || fail "slot 3 holds '$(store_get 3)' after a drop of two files"
 [ "$(store_get 4)" = "$ENTRY" ] || fail "slot 4 changed after a drop of two files"
 [ "$(icon_differs 2 "$(look_picture image2)")" = 0 ] || fail "position 2 changed after a drop of two files"
 [ -z "$(bar_windows | grep -vx "$BAR_WIN" || true)" ] || fail "a message box came up"
 pass "a drop of two files is refused and changes nothing"
+
+# Milliseconds a second start takes to be answered and end with 0.
+timed_second_start() {
+  local t0 t1 rc=0
+  t0=$(date +%s%N)
+  timeout 30 "$KESTAVOR_BIN" > "$E2E_TMP/second.log" 2>&1 || rc=$?
+  t1=$(date +%s%N)
+  [ "$rc" = 0 ] || { cat "$E2E_TMP/second.log" >&2; fail "$1: a second start ended with $rc, not 0"; }
+  echo $(( (t1 - t0) / 1000000 ))
+}
+
+idle=$(timed_second_start "idle bar")
+start_source --never-answer "$ENTRY"
+drag_over_position 2
+dragging=$(timed_second_start "a drag over the bar")
+! grep -q "asked for the data" "$E2E_TMP/source.log" || { cat "$E2E_TMP/source.log" >&2; fail "the bar asked for the data before the drop"; }
+[ "$dragging" -le $(( idle + 200 )) ] ||
+  fail "during a drag from a source that does not answer a second start took $dragging ms (idle: $idle ms)"
+xdotool mouseup 1
+# The drop asks once, and the toolkit gives up on the source after 5 s.
+for _ in $(seq 50); do grep -q 'asked for the data' "$E2E_TMP/source.log" && break; sleep 0.1; done
+grep -q 'asked for the data' "$E2E_TMP/source.log" || fail "the drop did not ask for the data"
+sleep 6
+rc=0
+timeout 12 "$KESTAVOR_BIN" > "$E2E_TMP/second.log" 2>&1 || rc=$?
+[ "$rc" = 0 ] || { cat "$E2E_TMP/second.log" >&2; fail "after the drop of a source that does not answer a second start ended with $rc"; }
+kill -KILL "$SOURCE_PID" 2>/dev/null || true
+SOURCE_PID=
+[ "$(store_get 3)" = "$E2E_TMP/apps/one.txt" ] || fail "slot 3 holds '$(store_get 3)' after a drop without data"
+kill -0 "$BAR_PID" || fail "the bar ended"
+pass "a drag from a source that never answers leaves the bar answering ($dragging ms against $idle ms idle), and its drop changes nothing"
 
 stop_source
 stop_bar

@@ -1,6 +1,7 @@
 # One bar per display and store: a second start brings the running bar to the
 # front (shows it at its place when hidden) and ends with status 0, also
-# after a bar was killed with SIGKILL; another store gets a bar of its own.
+# after a bar was killed with SIGKILL; another store gets a bar of its own;
+# later starts against a stopped bar say that it does not answer and end with 1.
 # Sourced by run.sh after lib.sh; tint2 gives the tray that hiding needs.
 source "$E2E_DIR/lib_tray.sh"
 trap 'stop_helpers; [ -n "${COVER_PID:-}" ] && kill "$COVER_PID" 2>/dev/null; true' EXIT
@@ -88,6 +89,27 @@ second_start "after SIGKILL"
 wait_map_state "$BAR_WIN" IsViewable
 one_bar "after SIGKILL"
 pass "after a bar was killed with SIGKILL the next one starts, and a second start finds it"
+
+# --- Stopped: every later start ends soon with 1 and says so, also those that
+# find its queue full.
+kill -STOP "$BAR_PID"
+pids=()
+for i in $(seq 20); do
+  ( t0=$(date +%s%N); rc=0; timeout 30 "$KESTAVOR_BIN" > "$E2E_TMP/stopped$i.log" 2>&1 || rc=$?
+    echo "$rc $(( ($(date +%s%N) - t0) / 1000000 ))" > "$E2E_TMP/stopped$i.rc" ) &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+kill -CONT "$BAR_PID"
+for i in $(seq 20); do
+  read -r rc ms < "$E2E_TMP/stopped$i.rc"
+  [ "$rc" = 1 ] || { cat "$E2E_TMP/stopped$i.log" >&2; fail "start $i against a stopped bar ended with $rc, not 1"; }
+  [ "$ms" -le 12000 ] || fail "start $i against a stopped bar took $ms ms"
+  grep -q '応答がありません' "$E2E_TMP/stopped$i.log" || { cat "$E2E_TMP/stopped$i.log" >&2; fail "start $i did not say that the bar does not answer"; }
+done
+second_start "a bar that went on again"
+one_bar "a bar that went on again"
+pass "20 starts against a stopped bar each end with 1 within 12 s and say that it does not answer"
 
 # --- Another store is another bar.
 first_pid=$BAR_PID first_win=$BAR_WIN

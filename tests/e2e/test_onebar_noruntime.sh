@@ -1,0 +1,36 @@
+# Without XDG_RUNTIME_DIR, and with the folder Qt falls back on made by another
+# user, two starts still give one bar. The other user's folder needs root to
+# make; the temporary folder is this run's own.
+id -u nobody >/dev/null 2>&1 || skip "no user 'nobody' to own the folder"
+[ "$(id -u)" = 0 ] || skip "making a folder owned by another user needs root"
+source "$E2E_DIR/lib_tray.sh"
+trap 'stop_helpers' EXIT
+hold_display
+
+export TMPDIR=$E2E_TMP/tmp
+mkdir -p "$TMPDIR"
+unset XDG_RUNTIME_DIR
+# Where Qt looks when XDG_RUNTIME_DIR is not set.
+mkdir -m 700 "$TMPDIR/runtime-$(id -un)"
+chown nobody "$TMPDIR/runtime-$(id -un)"
+
+all_bars() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null); do
+    [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && echo "$w"
+  done
+  return 0
+}
+
+start_bar
+rc=0
+timeout 30 "$KESTAVOR_BIN" > "$E2E_TMP/second.log" 2>&1 || rc=$?
+[ "$rc" = 0 ] || { cat "$E2E_TMP/second.log" >&2; fail "the second start ended with $rc, not 0"; }
+sleep 0.5
+n=$(all_bars | wc -l)
+[ "$n" = 1 ] || fail "$n bars on the screen"
+kill -0 "$BAR_PID" || fail "the first bar ended"
+folder=$TMPDIR/kestavor40-$(id -u)
+[ "$(stat -c '%a %u' "$folder")" = "700 $(id -u)" ] || fail "the private folder is $(stat -c '%a %u' "$folder")"
+pass "without a runtime folder, and Qt's fallback owned by another user, two starts give one bar"
+stop_bar
