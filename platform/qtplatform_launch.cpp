@@ -4,58 +4,28 @@
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-// The first bytes of a regular file, for the "MZ" of a Windows or DOS program;
-// nullopt for anything else.
-std::optional<QByteArray> regularFileHead(const QFileInfo& file)
+FileFacts learnLaunchFacts(const QString& path)
 {
-    if (!file.isFile())
-        return std::nullopt;
-    return readRegularFile(file.absoluteFilePath(), 2);
-}
-
-} // namespace
-
-std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
-{
-    // A NUL would end the name handed to the system early: another file.
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return std::nullopt;
-    // Absolute, so that a relative name is never looked up on PATH and a name
-    // beginning with '-' can never be read as an option, by wine or anyone.
-    const QFileInfo file(QFileInfo(path).absoluteFilePath());
-    const QString absolute = file.absoluteFilePath();
-
-    const std::optional<QByteArray> head = regularFileHead(file);
-    const bool readable = head.has_value();
-    const bool dosProgram = readable && *head == "MZ";
-    const QString suffix = file.suffix();
-    const bool dosScript = suffix.compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0;
-
-    LaunchPlan plan;
-    plan.workingDirectory = file.absolutePath();
-    if (dosProgram || (dosScript && !file.isExecutable())) {
-        // wine would start happily and only then find no file: refuse here.
-        if (wine.isEmpty() || !readable)
-            return std::nullopt;
-        plan.program = wine;
-        plan.arguments = QStringList{absolute};
-    } else {
-        plan.program = absolute;
+    FileFacts facts = learnFileFacts(path);
+    if (facts.readable && NeedsWine(path, facts)) {
+        facts.winePrefix = WinePrefixOf(path, [](const QString& name) {
+            const FileLook there = lookAtFile(name, 0);
+            return there.folder ? NameIs::Folder : there.regular ? NameIs::File : NameIs::Nothing;
+        });
     }
-    return plan;
+    return facts;
 }
 
-bool QtPlatform::startDetached(const QString& path)
+bool QtPlatform::startDetached(const QString& path, const FileFacts* known)
 {
-    const std::optional<LaunchPlan> plan = planLaunch(path, QStandardPaths::findExecutable(QStringLiteral("wine")));
+    // Only a press that found a Linux program has looked already, and such a
+    // file never goes through wine; any other start looks here, once.
+    const FileFacts facts = known ? *known : learnLaunchFacts(path);
+    const std::optional<LaunchPlan> plan = planLaunch(path, facts,
+                                                      QStandardPaths::findExecutable(QStringLiteral("wine")));
     if (!plan)
         return false;
     // The detached start forks twice, so no zombie is left, and reports a
@@ -64,6 +34,11 @@ bool QtPlatform::startDetached(const QString& path)
     process.setProgram(plan->program);
     process.setArguments(plan->arguments);
     process.setWorkingDirectory(plan->workingDirectory);
+    if (!plan->winePrefix.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), plan->winePrefix);
+        process.setProcessEnvironment(environment);
+    }
     qint64 pid = 0;
     if (process.startDetached(&pid))
         return true;

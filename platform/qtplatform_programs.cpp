@@ -8,6 +8,7 @@
 
 #include "platform/iconimage.h"
 #include "platform/qtplatform.h"
+#include "platform/qtplatform_launch.h"
 #include "platform/regularfile.h"
 
 #include <QBuffer>
@@ -105,19 +106,16 @@ GAppInfo* asAppInfo(GDesktopAppInfo* info) { return reinterpret_cast<GAppInfo*>(
 
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-// The keys of the desktop entry file at path; null when GIO is missing or the
-// file is no key file. The file is read here rather than by GIO, so that a
-// named pipe is never opened for reading.
-KeyFile readEntryKeys(const QString& path)
+// The keys of a desktop entry's bytes; null when GIO is missing or the bytes
+// are no key file. The file is read by lookAtFile rather than by GIO, so that
+// a named pipe is never opened for reading.
+KeyFile entryKeys(const QByteArray& bytes)
 {
     const Gio* g = gio();
     if (!g)
         return {};
-    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxEntryBytes + 1);
-    if (!bytes || bytes->size() > kMaxEntryBytes)
-        return {};
     KeyFile keys(g->g_key_file_new());
-    if (!g->g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
+    if (!g->g_key_file_load_from_data(keys.get(), bytes.constData(), gsize(bytes.size()), G_KEY_FILE_NONE, nullptr))
         return {};
     return keys;
 }
@@ -131,12 +129,6 @@ AppInfo loadEntry(GKeyFile* keys)
     if (!info || gio()->g_desktop_app_info_get_is_hidden(info.get()))
         return {};
     return info;
-}
-
-AppInfo loadEntry(const QString& path)
-{
-    const KeyFile keys = readEntryKeys(path);
-    return keys ? loadEntry(keys.get()) : AppInfo();
 }
 
 QString stringKey(GKeyFile* keys, const char* key)
@@ -261,7 +253,7 @@ QImage QtPlatform::firstIcon(const QString& path, int sizePx)
     return {};
 }
 
-FileFacts QtPlatform::fileFacts(const QString& path)
+FileFacts learnFileFacts(const QString& path)
 {
     FileFacts facts;
     if (path.isEmpty())
@@ -271,41 +263,47 @@ FileFacts QtPlatform::fileFacts(const QString& path)
         facts.kind = FileKind::Missing;
         return facts;
     }
+    // One stat and one read: a desktop entry whole, any other file its first bytes.
+    const bool entryName = path.endsWith(u".desktop");
+    const FileLook look = lookAtFile(path, entryName ? kMaxEntryBytes + 1 : 4);
+    if (look.missing)
+        facts.kind = FileKind::Missing;
+    if (!look.exists)
+        return facts;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st { };
-    if (::stat(native.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            facts.kind = FileKind::Missing;
+    facts.executable = ::access(native.constData(), X_OK) == 0;
+    if (!look.regular || !look.head)
         return facts;
-    }
-    if (!S_ISREG(st.st_mode))
-        return facts;
-    if (path.endsWith(u".desktop")) {
-        if (const KeyFile keys = readEntryKeys(path)) {
+    const QByteArray& head = *look.head;
+    facts.readable = true;
+    facts.windowsProgram = head.startsWith("MZ");
+    if (entryName && head.size() <= kMaxEntryBytes) {
+        if (const KeyFile keys = entryKeys(head)) {
             if (const AppInfo info = loadEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = entryIcon(info.get());
+                facts.entry = head;
                 return facts;
             }
             if (isApplicationEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = iconKey(keys.get());
+                facts.entry = head;
                 return facts;
             }
         }
     }
-    if (::access(native.constData(), X_OK) != 0)
-        return facts;
-    const std::optional<QByteArray> head = readRegularFile(path, 4);
-    if (head
-        && (head->startsWith("\x7f"
-                             "ELF")
-            || head->startsWith("#!"))) {
+    if (facts.executable
+        && (head.startsWith("\x7f"
+                            "ELF")
+            || head.startsWith("#!"))) {
         facts.kind = FileKind::NativeProgram;
         facts.icon = QFileInfo(path).fileName();
     }
     return facts;
 }
+
+FileFacts QtPlatform::fileFacts(const QString& path) { return learnFileFacts(path); }
 
 QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
 {
@@ -332,11 +330,13 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
     return {};
 }
 
-bool QtPlatform::startDesktopEntry(const QString& path)
+bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* known)
 {
-    if (path.contains(QChar(u'\0')))
+    const FileFacts facts = known ? *known : learnFileFacts(path);
+    if (facts.kind != FileKind::DesktopEntry || facts.entry.isEmpty())
         return false;
-    const AppInfo info = loadEntry(path);
+    const KeyFile keys = entryKeys(facts.entry);
+    const AppInfo info = keys ? loadEntry(keys.get()) : AppInfo();
     if (!info)
         return false;
     // GIO expands Exec itself and spawns the program without a shell, in the

@@ -63,6 +63,12 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The plan a start makes of the file at path: one look, then the rules.
+std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
+{
+    return ::planLaunch(path, learnLaunchFacts(path), wine);
+}
+
 // Child processes of this one that have ended and were never reaped.
 QStringList zombieChildren()
 {
@@ -160,6 +166,8 @@ private slots:
     void startRunsExactlyThatFile();
     void startThroughWine_data();
     void startThroughWine();
+    void startInItsWinePrefix_data();
+    void startInItsWinePrefix();
     void failedStartsReportFalse_data();
     void failedStartsReportFalse();
     void manyStartsLeaveNoZombie_data();
@@ -546,6 +554,45 @@ void tst_qtplatform::startThroughWine()
     const QString marker = dir.filePath(QStringLiteral("wine-args.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 3, 10000);
     QCOMPARE(readLines(marker), (QStringList{QFileInfo(dir.path()).canonicalFilePath(), QStringLiteral("1"), path}));
+}
+
+void tst_qtplatform::startInItsWinePrefix_data()
+{
+    QTest::addColumn<bool>("registry");
+    QTest::newRow("prefix") << true;
+    QTest::newRow("drive_c without system.reg") << false;
+}
+
+// A program under a prefix runs in that prefix, in its own folder; elsewhere
+// wine gets the bar's own environment.
+void tst_qtplatform::startInItsWinePrefix()
+{
+    QFETCH(bool, registry);
+    QTemporaryDir bin;
+    QTemporaryDir prefix;
+    QVERIFY(bin.isValid() && prefix.isValid());
+    QVERIFY(writeFile(bin.filePath(QStringLiteral("wine")),
+                      "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"${WINEPREFIX-unset}\" > wine-env.txt\n", true));
+    const QString folder = prefix.filePath(QStringLiteral("drive_c/Program Files/App"));
+    QVERIFY(QDir().mkpath(folder));
+    if (registry)
+        QVERIFY(writeFile(prefix.filePath(QStringLiteral("system.reg")), "WINE REGISTRY Version 2\n", false));
+    const QString path = QDir(folder).filePath(QStringLiteral("app.exe"));
+    QVERIFY(writeFile(path, QByteArray("MZ\x90\x00", 4), false));
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldPrefix = qgetenv("WINEPREFIX");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    qunsetenv("WINEPREFIX");
+    const bool started = m_platform->startDetached(path);
+    qputenv("PATH", oldPath);
+    if (!oldPrefix.isNull())
+        qputenv("WINEPREFIX", oldPrefix);
+
+    QVERIFY(started);
+    const QString marker = QDir(folder).filePath(QStringLiteral("wine-env.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
+    QCOMPARE(readLines(marker),
+             (QStringList{QFileInfo(folder).canonicalFilePath(), registry ? prefix.path() : QStringLiteral("unset")}));
 }
 
 void tst_qtplatform::failedStartsReportFalse_data()

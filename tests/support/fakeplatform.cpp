@@ -65,7 +65,7 @@ std::optional<QString> FakePlatform::pickOpenFile(const QString& filter, const Q
     return path;
 }
 
-bool FakePlatform::startDetached(const QString& path)
+bool FakePlatform::startDetached(const QString& path, const FileFacts*)
 {
     calls << QStringLiteral("startDetached ") + path;
     started << path;
@@ -93,7 +93,7 @@ QImage FakePlatform::themeIcon(const QString& nameOrPath, int sizePx)
     return themeIcons.contains(nameOrPath) ? fitIconSize(themeIcons.value(nameOrPath), sizePx) : QImage();
 }
 
-bool FakePlatform::startDesktopEntry(const QString& path)
+bool FakePlatform::startDesktopEntry(const QString& path, const FileFacts*)
 {
     calls << QStringLiteral("startDesktopEntry ") + path;
     startedEntries << path;
