@@ -20,6 +20,7 @@
 #include <QPixmap>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -43,9 +44,12 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_key_file_has_key)                                                                                              \
     F(g_key_file_get_string)                                                                                           \
     F(g_key_file_get_boolean)                                                                                          \
+    F(g_key_file_set_string)                                                                                           \
     F(g_desktop_app_info_new_from_keyfile)                                                                             \
     F(g_desktop_app_info_get_is_hidden)                                                                                \
     F(g_app_info_get_icon)                                                                                             \
+    F(g_shell_parse_argv)                                                                                              \
+    F(g_strfreev)                                                                                                      \
     F(g_app_info_launch)                                                                                               \
     F(g_app_launch_context_new)                                                                                        \
     F(g_file_icon_get_type)                                                                                            \
@@ -149,6 +153,22 @@ bool isApplicationEntry(GKeyFile* keys)
         && stringKey(keys, G_KEY_FILE_DESKTOP_KEY_TYPE) == u"Application"
         && g->g_key_file_has_key(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)
         && !g->g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+}
+
+// False when the program Exec names is a relative name with a folder in it,
+// which would be looked for below the bar's own working folder. The line is
+// split as GIO splits it, quotes and all.
+bool programNameIsPlain(GKeyFile* keys)
+{
+    const Gio* g = gio();
+    const QByteArray exec = stringKey(keys, G_KEY_FILE_DESKTOP_KEY_EXEC).toUtf8();
+    gchar** argv = nullptr;
+    if (!g->g_shell_parse_argv(exec.constData(), nullptr, &argv, nullptr))
+        return false;
+    const char* program = argv && argv[0] ? argv[0] : "";
+    const bool plain = program[0] == '/' || !std::strchr(program, '/');
+    g->g_strfreev(argv);
+    return plain;
 }
 
 // The Icon key as GIO reads it: an absolute path, or a theme name, without the
@@ -336,8 +356,21 @@ bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* known)
     if (facts.kind != FileKind::DesktopEntry || facts.entry.isEmpty())
         return false;
     const KeyFile keys = entryKeys(facts.entry);
-    const AppInfo info = keys ? loadEntry(keys.get()) : AppInfo();
+    if (!keys)
+        return false;
+    // What starts must not depend on the folder the bar was started in: an
+    // entry without Path starts at home, as the desktop's menus start it, and
+    // a relative Path or program name with a folder in it is refused.
+    const QString folder = stringKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
+        return false;
+    if (folder.isEmpty())
+        gio()->g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
+                                     QFile::encodeName(QDir::homePath()).constData());
+    const AppInfo info = loadEntry(keys.get());
     if (!info)
+        return false;
+    if (!programNameIsPlain(keys.get()))
         return false;
     // GIO expands Exec itself and spawns the program without a shell, in the
     // entry's Path, in a terminal for Terminal=true, or activates it over D-Bus.
