@@ -90,9 +90,8 @@ void tst_launchplan::winePrefix_data()
     QTest::addColumn<QString>("prefix");
     const QString app = QStringLiteral("/home/u/Games/office/drive_c/Program Files/App/app.exe");
     QTest::newRow("no prefix") << "/opt/tools/app.exe" << QStringList{"/opt/tools"} << QStringList{} << "";
-    QTest::newRow("~/.wine") << "/home/u/.wine/drive_c/windows/notepad.exe"
-                             << QStringList{"/home/u/.wine/drive_c"} << QStringList{"/home/u/.wine/system.reg"}
-                             << "/home/u/.wine";
+    QTest::newRow("~/.wine") << "/home/u/.wine/drive_c/windows/notepad.exe" << QStringList{"/home/u/.wine/drive_c"}
+                             << QStringList{"/home/u/.wine/system.reg"} << "/home/u/.wine";
     QTest::newRow("a prefix three levels up")
         << app << QStringList{"/home/u/Games/office/drive_c"} << QStringList{"/home/u/Games/office/system.reg"}
         << "/home/u/Games/office";
@@ -100,9 +99,10 @@ void tst_launchplan::winePrefix_data()
         << app << QStringList{"/home/u/Games/office/drive_c"} << QStringList{"/home/u/Games/office/user.reg"} << "";
     QTest::newRow("system.reg a folder, drive_c a file")
         << app << QStringList{"/home/u/Games/office/system.reg"} << QStringList{"/home/u/Games/office/drive_c"} << "";
-    QTest::newRow("the nearest of two")
-        << "/p/outer/drive_c/inner/drive_c/app.exe" << QStringList{"/p/outer/drive_c", "/p/outer/drive_c/inner/drive_c"}
-        << QStringList{"/p/outer/system.reg", "/p/outer/drive_c/inner/system.reg"} << "/p/outer/drive_c/inner";
+    QTest::newRow("the nearest of two") << "/p/outer/drive_c/inner/drive_c/app.exe"
+                                        << QStringList{"/p/outer/drive_c", "/p/outer/drive_c/inner/drive_c"}
+                                        << QStringList{"/p/outer/system.reg", "/p/outer/drive_c/inner/system.reg"}
+                                        << "/p/outer/drive_c/inner";
     QTest::newRow("the root") << "/drive_c/app.exe" << QStringList{"/drive_c"} << QStringList{"/system.reg"} << "/";
     QTest::newRow("dots in the path") << "/home/u/Games/office/x/../drive_c/app.exe"
                                       << QStringList{"/home/u/Games/office/drive_c"}
