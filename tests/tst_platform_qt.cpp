@@ -172,6 +172,7 @@ private slots:
     void failedStartsReportFalse();
     void manyStartsLeaveNoZombie_data();
     void manyStartsLeaveNoZombie();
+    void startedProgramGetsNoneOfOurs();
 
     void topmostKeepsTheNativeWindow_data();
     void topmostKeepsTheNativeWindow();
@@ -656,6 +657,30 @@ void tst_qtplatform::manyStartsLeaveNoZombie()
     for (int i = 0; i < 40; ++i)
         QCOMPARE(m_platform->startDetached(path), succeeding);
     QCOMPARE(zombieChildren(), QStringList());
+}
+
+// A started program holds none of the bar's descriptors, even one the bar
+// left open across exec, and lives in a session of its own.
+void tst_qtplatform::startedProgramGetsNoneOfOurs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int open = ::open("/dev/null", O_RDONLY);
+    QVERIFY(open >= 0);
+    QCOMPARE(::dup2(open, 77), 77);
+    ::close(open);
+    const auto closeIt = qScopeGuard([] { ::close(77); });
+    const QString path = dir.filePath(QStringLiteral("fds.exe"));
+    QVERIFY(writeFile(path,
+                      "#!/bin/sh\n{ [ -e /proc/$$/fd/77 ] && echo leaked || echo closed; "
+                      "cut -d' ' -f6 /proc/$$/stat; } > fds.txt\n",
+                      true));
+
+    QVERIFY(m_platform->startDetached(path));
+    const QString marker = dir.filePath(QStringLiteral("fds.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
+    QCOMPARE(readLines(marker).at(0), QStringLiteral("closed"));
+    QVERIFY(readLines(marker).at(1) != QString::number(::getsid(0)));
 }
 
 void tst_qtplatform::topmostKeepsTheNativeWindow_data()
