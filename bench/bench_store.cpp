@@ -42,13 +42,13 @@ public:
     void popupMenu(QMenu&) override { }
     void popupMenuAt(QMenu&, QWidget&) override { }
     std::optional<QString> pickOpenFile(const QString&, const QString&) override { return std::nullopt; }
-    bool startDetached(const QString&) override { return false; }
+    bool startDetached(const QString&, const FileFacts*) override { return false; }
     QImage firstIcon(const QString&, int) override { return {}; }
     FileFacts fileFacts(const QString&) override { return {}; }
     QImage themeIcon(const QString&, int) override { return {}; }
     void look(Look) override { }
     void firstFrameShown() override { }
-    bool startDesktopEntry(const QString&) override { return false; }
+    bool startDesktopEntry(const QString&, const FileFacts*) override { return false; }
     void trayAdd(const QString&, const QIcon&, std::function<QMenu*()>) override { }
     void trayModify(const QString&, const QIcon&) override { }
     void trayRemove() override { }

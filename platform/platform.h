@@ -14,12 +14,6 @@ class QIcon;
 class QMenu;
 class QWidget;
 
-struct FileFacts {
-    FileKind kind = FileKind::Other;
-    // The icon the file names: a theme icon name or an absolute image path; "" for none.
-    QString icon;
-};
-
 // What a look at files may ask of the system. Each call may wait on the file
 // system for as long as it takes, so the windows make them only inside a look
 // (Platform::look), away from the user-interface thread.
@@ -29,8 +23,8 @@ public:
 
     // The first icon of the file, exactly sizePx square in device pixels; a null image for no icon.
     virtual QImage firstIcon(const QString& path, int sizePx) = 0;
-    // What the file at path is, from its type, permissions and at most its first bytes;
-    // never waits on a named pipe or a device.
+    // What the file at path is, from one look at its type, permissions and first bytes
+    // (and, for a Windows program, the folders above it); never waits on a named pipe or a device.
     virtual FileFacts fileFacts(const QString& path) = 0;
     // The icon of the user's icon theme with this name (then hicolor's, then the
     // shared pixmaps), or the image at this absolute path, exactly sizePx square
@@ -67,7 +61,8 @@ public:
     // nullopt when cancelled or when the dialog fails.
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
     // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
-    virtual bool startDetached(const QString& path) = 0;
+    // facts are what fileFacts said of it during this press; without them the start looks itself.
+    virtual bool startDetached(const QString& path, const FileFacts* facts = nullptr) = 0;
     // Runs the look away from the user-interface thread; its answer then runs on
     // that thread. Looks asked for before firstFrameShown wait until then, so that
     // the bar is on the screen before any file is looked at.
@@ -75,7 +70,8 @@ public:
     // The bar's first frame is on the screen.
     virtual void firstFrameShown() = 0;
     // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
-    virtual bool startDesktopEntry(const QString& path) = 0;
+    // facts as for startDetached.
+    virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press
     // where the tray host draws menus itself; it is asked for when the icon

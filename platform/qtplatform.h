@@ -38,13 +38,13 @@ public:
     void popupMenu(QMenu& menu) override;
     void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
-    bool startDetached(const QString& path) override;
+    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override;
-    bool startDesktopEntry(const QString& path) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;

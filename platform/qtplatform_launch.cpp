@@ -5,68 +5,135 @@
 #include "platform/regularfile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+FileFacts learnLaunchFacts(const QString& path)
+{
+    FileFacts facts = learnFileFacts(path);
+    if (facts.readable && NeedsWine(path, facts)) {
+        facts.winePrefix = WinePrefixOf(path, [](const QString& name) {
+            const FileLook there = lookAtFile(name, 0);
+            return there.folder ? NameIs::Folder : there.regular ? NameIs::File : NameIs::Nothing;
+        });
+    }
+    return facts;
+}
 
 namespace {
 
-// The first bytes of a regular file, for the "MZ" of a Windows or DOS program;
-// nullopt for anything else.
-std::optional<QByteArray> regularFileHead(const QFileInfo& file)
+// Runs in the vfork'd middle process, which shares the bar's memory while the
+// bar waits: it starts the program and ends at once, so the program is
+// nobody's child here and init reaps it.
+[[noreturn]] void spawnAndLeave(const char* program, const posix_spawn_file_actions_t* actions,
+                                const posix_spawnattr_t* attributes, char* const* argv, char* const* envp)
 {
-    if (!file.isFile())
-        return std::nullopt;
-    return readRegularFile(file.absoluteFilePath(), 2);
+    pid_t child = 0;
+    ::_exit(::posix_spawn(&child, program, actions, attributes, argv, envp));
+}
+
+// Kept out of line so that nothing of the caller's frame is live across the vfork.
+[[gnu::noinline]] pid_t startMiddle(const char* program, const posix_spawn_file_actions_t* actions,
+                                    const posix_spawnattr_t* attributes, char* const* argv, char* const* envp)
+{
+    const pid_t middle = ::vfork();
+    if (middle == 0)
+        spawnAndLeave(program, actions, attributes, argv, envp);
+    return middle;
+}
+
+// Starts the plan's program detached: in a session of its own, in its folder,
+// with none of the bar's descriptors past the standard three and every signal
+// at its default. posix_spawn starts it without copying the bar's memory (a
+// vfork); the middle process between, a vfork too, is reaped here before this
+// returns, so no zombie is left and no handler of Qt's or GLib's for their own
+// children ever sees ours. 0, or the error of the failed chdir or exec.
+int spawnDetached(const LaunchPlan& plan)
+{
+    const QByteArray program = QFile::encodeName(plan.program);
+    const QByteArray folder = QFile::encodeName(plan.workingDirectory);
+    std::vector<QByteArray> args{program};
+    for (const QString& argument : plan.arguments)
+        args.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> variables;
+    std::vector<char*> envp;
+    char** environment = environ;
+    if (!plan.winePrefix.isEmpty()) {
+        for (char** variable = environ; *variable; ++variable) {
+            if (std::strncmp(*variable, "WINEPREFIX=", 11) != 0)
+                variables.emplace_back(*variable);
+        }
+        variables.push_back("WINEPREFIX=" + QFile::encodeName(plan.winePrefix));
+        for (QByteArray& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        environment = envp.data();
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    const auto release = qScopeGuard([&] {
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+    });
+    sigset_t none;
+    sigset_t defaults;
+    ::sigemptyset(&none);
+    ::sigfillset(&defaults);
+    ::sigdelset(&defaults, SIGKILL);
+    ::sigdelset(&defaults, SIGSTOP);
+    if (::posix_spawn_file_actions_addchdir_np(&actions, folder.constData()) != 0
+        || ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0
+        || ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)
+            != 0
+        || ::posix_spawnattr_setsigmask(&attributes, &none) != 0
+        || ::posix_spawnattr_setsigdefault(&attributes, &defaults) != 0)
+        return ENOMEM;
+
+    // No handler of the bar may run in the middle process, which shares its memory.
+    sigset_t all;
+    sigset_t before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t middle = startMiddle(program.constData(), &actions, &attributes, argv.data(), environment);
+    int error = errno;
+    if (middle > 0) {
+        int status = 0;
+        while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) { }
+        error = WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return error;
 }
 
 } // namespace
 
-std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
+bool QtPlatform::startDetached(const QString& path, const FileFacts* known)
 {
-    // A NUL would end the name handed to the system early: another file.
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return std::nullopt;
-    // Absolute, so that a relative name is never looked up on PATH and a name
-    // beginning with '-' can never be read as an option, by wine or anyone.
-    const QFileInfo file(QFileInfo(path).absoluteFilePath());
-    const QString absolute = file.absoluteFilePath();
-
-    const std::optional<QByteArray> head = regularFileHead(file);
-    const bool readable = head.has_value();
-    const bool dosProgram = readable && *head == "MZ";
-    const QString suffix = file.suffix();
-    const bool dosScript = suffix.compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0;
-
-    LaunchPlan plan;
-    plan.workingDirectory = file.absolutePath();
-    if (dosProgram || (dosScript && !file.isExecutable())) {
-        // wine would start happily and only then find no file: refuse here.
-        if (wine.isEmpty() || !readable)
-            return std::nullopt;
-        plan.program = wine;
-        plan.arguments = QStringList{absolute};
-    } else {
-        plan.program = absolute;
-    }
-    return plan;
-}
-
-bool QtPlatform::startDetached(const QString& path)
-{
-    const std::optional<LaunchPlan> plan = planLaunch(path, QStandardPaths::findExecutable(QStringLiteral("wine")));
+    // Only a press that found a Linux program has looked already, and such a
+    // file never goes through wine; any other start looks here, once.
+    const FileFacts facts = known ? *known : learnLaunchFacts(path);
+    const std::optional<LaunchPlan> plan = planLaunch(path, facts,
+                                                      QStandardPaths::findExecutable(QStringLiteral("wine")));
     if (!plan)
         return false;
-    // The detached start forks twice, so no zombie is left, and reports a
-    // failed chdir or exec of the program as false.
-    QProcess process;
-    process.setProgram(plan->program);
-    process.setArguments(plan->arguments);
-    process.setWorkingDirectory(plan->workingDirectory);
-    qint64 pid = 0;
-    if (process.startDetached(&pid))
+    const int error = spawnDetached(*plan);
+    if (error == 0)
         return true;
-    qCDebug(lcPlatform) << "cannot start" << plan->program << plan->arguments << ":" << process.errorString();
+    qCDebug(lcPlatform) << "cannot start" << plan->program << plan->arguments << ":" << qt_error_string(error);
     return false;
 }

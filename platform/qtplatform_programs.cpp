@@ -9,6 +9,7 @@
 #include "platform/iconimage.h"
 #include "platform/icontheme.h"
 #include "platform/qtplatform.h"
+#include "platform/qtplatform_launch.h"
 #include "platform/regularfile.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QIcon>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -40,9 +42,12 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_key_file_has_key)                                                                                              \
     F(g_key_file_get_string)                                                                                           \
     F(g_key_file_get_boolean)                                                                                          \
+    F(g_key_file_set_string)                                                                                           \
     F(g_desktop_app_info_new_from_keyfile)                                                                             \
     F(g_desktop_app_info_get_is_hidden)                                                                                \
     F(g_app_info_get_icon)                                                                                             \
+    F(g_shell_parse_argv)                                                                                              \
+    F(g_strfreev)                                                                                                      \
     F(g_app_info_launch)                                                                                               \
     F(g_app_launch_context_new)                                                                                        \
     F(g_file_icon_get_type)                                                                                            \
@@ -103,19 +108,16 @@ GAppInfo* asAppInfo(GDesktopAppInfo* info) { return reinterpret_cast<GAppInfo*>(
 
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
-// The keys of the desktop entry file at path; null when GIO is missing or the
-// file is no key file. The file is read here rather than by GIO, so that a
-// named pipe is never opened for reading.
-KeyFile readEntryKeys(const QString& path)
+// The keys of a desktop entry's bytes; null when GIO is missing or the bytes
+// are no key file. The file is read by lookAtFile rather than by GIO, so that
+// a named pipe is never opened for reading.
+KeyFile entryKeys(const QByteArray& bytes)
 {
     const Gio* g = gio();
     if (!g)
         return {};
-    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxEntryBytes + 1);
-    if (!bytes || bytes->size() > kMaxEntryBytes)
-        return {};
     KeyFile keys(g->g_key_file_new());
-    if (!g->g_key_file_load_from_data(keys.get(), bytes->constData(), gsize(bytes->size()), G_KEY_FILE_NONE, nullptr))
+    if (!g->g_key_file_load_from_data(keys.get(), bytes.constData(), gsize(bytes.size()), G_KEY_FILE_NONE, nullptr))
         return {};
     return keys;
 }
@@ -129,12 +131,6 @@ AppInfo loadEntry(GKeyFile* keys)
     if (!info || gio()->g_desktop_app_info_get_is_hidden(info.get()))
         return {};
     return info;
-}
-
-AppInfo loadEntry(const QString& path)
-{
-    const KeyFile keys = readEntryKeys(path);
-    return keys ? loadEntry(keys.get()) : AppInfo();
 }
 
 QString stringKey(GKeyFile* keys, const char* key)
@@ -155,6 +151,22 @@ bool isApplicationEntry(GKeyFile* keys)
         && stringKey(keys, G_KEY_FILE_DESKTOP_KEY_TYPE) == u"Application"
         && g->g_key_file_has_key(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)
         && !g->g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr);
+}
+
+// False when the program Exec names is a relative name with a folder in it,
+// which would be looked for below the bar's own working folder. The line is
+// split as GIO splits it, quotes and all.
+bool programNameIsPlain(GKeyFile* keys)
+{
+    const Gio* g = gio();
+    const QByteArray exec = stringKey(keys, G_KEY_FILE_DESKTOP_KEY_EXEC).toUtf8();
+    gchar** argv = nullptr;
+    if (!g->g_shell_parse_argv(exec.constData(), nullptr, &argv, nullptr))
+        return false;
+    const char* program = argv && argv[0] ? argv[0] : "";
+    const bool plain = program[0] == '/' || !std::strchr(program, '/');
+    g->g_strfreev(argv);
+    return plain;
 }
 
 // The Icon key as GIO reads it: an absolute path, or a theme name, without the
@@ -250,7 +262,7 @@ QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
     return {};
 }
 
-FileFacts QtFileLooks::fileFacts(const QString& path)
+FileFacts learnFileFacts(const QString& path)
 {
     FileFacts facts;
     if (path.isEmpty())
@@ -260,41 +272,47 @@ FileFacts QtFileLooks::fileFacts(const QString& path)
         facts.kind = FileKind::Missing;
         return facts;
     }
+    // One stat and one read: a desktop entry whole, any other file its first bytes.
+    const bool entryName = path.endsWith(u".desktop");
+    const FileLook look = lookAtFile(path, entryName ? kMaxEntryBytes + 1 : 4);
+    if (look.missing)
+        facts.kind = FileKind::Missing;
+    if (!look.exists)
+        return facts;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st { };
-    if (::stat(native.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            facts.kind = FileKind::Missing;
+    facts.executable = ::access(native.constData(), X_OK) == 0;
+    if (!look.regular || !look.head)
         return facts;
-    }
-    if (!S_ISREG(st.st_mode))
-        return facts;
-    if (path.endsWith(u".desktop")) {
-        if (const KeyFile keys = readEntryKeys(path)) {
+    const QByteArray& head = *look.head;
+    facts.readable = true;
+    facts.windowsProgram = head.startsWith("MZ");
+    if (entryName && head.size() <= kMaxEntryBytes) {
+        if (const KeyFile keys = entryKeys(head)) {
             if (const AppInfo info = loadEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = entryIcon(info.get());
+                facts.entry = head;
                 return facts;
             }
             if (isApplicationEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = iconKey(keys.get());
+                facts.entry = head;
                 return facts;
             }
         }
     }
-    if (::access(native.constData(), X_OK) != 0)
-        return facts;
-    const std::optional<QByteArray> head = readRegularFile(path, 4);
-    if (head
-        && (head->startsWith("\x7f"
-                             "ELF")
-            || head->startsWith("#!"))) {
+    if (facts.executable
+        && (head.startsWith("\x7f"
+                            "ELF")
+            || head.startsWith("#!"))) {
         facts.kind = FileKind::NativeProgram;
         facts.icon = QFileInfo(path).fileName();
     }
     return facts;
 }
+
+FileFacts QtFileLooks::fileFacts(const QString& path) { return learnFileFacts(path); }
 
 QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
 {
@@ -321,12 +339,27 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     return {};
 }
 
-bool QtPlatform::startDesktopEntry(const QString& path)
+bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* known)
 {
-    if (path.contains(QChar(u'\0')))
+    const FileFacts facts = known ? *known : learnFileFacts(path);
+    if (facts.kind != FileKind::DesktopEntry || facts.entry.isEmpty())
         return false;
-    const AppInfo info = loadEntry(path);
+    const KeyFile keys = entryKeys(facts.entry);
+    if (!keys)
+        return false;
+    // What starts must not depend on the folder the bar was started in: an
+    // entry without Path starts at home, as the desktop's menus start it, and
+    // a relative Path or program name with a folder in it is refused.
+    const QString folder = stringKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_PATH);
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
+        return false;
+    if (folder.isEmpty())
+        gio()->g_key_file_set_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH,
+                                     QFile::encodeName(QDir::homePath()).constData());
+    const AppInfo info = loadEntry(keys.get());
     if (!info)
+        return false;
+    if (!programNameIsPlain(keys.get()))
         return false;
     // GIO expands Exec itself and spawns the program without a shell, in the
     // entry's Path, in a terminal for Terminal=true, or activates it over D-Bus.

@@ -6,6 +6,8 @@
 #include "slots/slotcases.h"
 #include "widgets/picturebox.h"
 
+#include <optional>
+
 void SlotStrip::SlotButton_MouseDown(int k, int button)
 {
     if (button == 2) {
@@ -50,14 +52,19 @@ void SlotStrip::runEntry(const QString& path)
     // A stored value that is no path is a file that cannot be started,
     // whatever it ends in: its text would name another file than it says.
     const bool named = NamesAFile(path);
-    const FileKind kind = named && NeedsFileKind(path) ? m_platform.fileFacts(path).kind : FileKind::Other;
-    const StartWay way = CaseOf(path, kind).start;
+    // The file is looked at once: here when its ending leaves it to what the
+    // file is, else by the start itself; what this look learnt is handed on.
+    std::optional<FileFacts> facts;
+    if (named && NeedsFileKind(path))
+        facts = m_platform.fileFacts(path);
+    const StartWay way = CaseOf(path, facts ? facts->kind : FileKind::Other).start;
     if (named && way == StartWay::Refused) {
         m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
     const bool started = named
-        && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path) : m_platform.startDetached(path));
+        && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path, facts ? &*facts : nullptr)
+                                          : m_platform.startDetached(path, facts ? &*facts : nullptr));
     if (!started)
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
                               + PathAsText(path) + QLatin1Char('>'));

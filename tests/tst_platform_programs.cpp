@@ -61,6 +61,8 @@ private slots:
     void desktopEntryStarts();
     void desktopEntryFailures_data();
     void desktopEntryFailures();
+    void entryNeverStartsInTheBarsFolder_data();
+    void entryNeverStartsInTheBarsFolder();
 
 private:
     QString m_dataDir;
@@ -306,6 +308,50 @@ void tst_programs::desktopEntryFailures()
     if (bytes != "<none>")
         QVERIFY(writeFile(path, bytes, 0644));
     QVERIFY(!m_platform.startDesktopEntry(path));
+}
+
+void tst_programs::entryNeverStartsInTheBarsFolder_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("startsIn"); // "home", or "" for a refused start
+    QTest::newRow("no Path") << QByteArray("Exec=rel/prog-abs\n") << "home";
+    QTest::newRow("empty Path") << QByteArray("Exec=rel/prog-abs\nPath=\n") << "home";
+    QTest::newRow("relative Path") << QByteArray("Exec=rel/prog-abs\nPath=rel\n") << "";
+    QTest::newRow("relative program in a folder") << QByteArray("Exec=rel/prog\n") << "";
+    QTest::newRow("quoted relative program") << QByteArray("Exec=\"rel/prog\" %f\nPath=/\n") << "";
+}
+
+// Where the bar itself was started never decides what an entry runs or where.
+void tst_programs::entryNeverStartsInTheBarsFolder()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, startsIn);
+    QTemporaryDir bar;
+    QTemporaryDir home;
+    QVERIFY(bar.isValid() && home.isValid());
+    const QString marker = home.filePath(QStringLiteral("marker"));
+    // The bar's folder holds rel/ with a program, and rel/prog-abs is given
+    // below as the absolute path of the same program.
+    QVERIFY(QDir(bar.path()).mkdir(QStringLiteral("rel")));
+    const QString program = bar.filePath(QStringLiteral("rel/prog"));
+    QVERIFY(writeFile(program, "#!/bin/sh\npwd -P > '" + QFile::encodeName(marker) + "'\n", 0700));
+    lines.replace("rel/prog-abs", QFile::encodeName(program));
+    const QString path = home.filePath(QStringLiteral("app.desktop"));
+    QVERIFY(writeFile(path, entry("Type=Application\n" + lines), 0644));
+
+    const QString before = QDir::currentPath();
+    const QByteArray oldHome = qgetenv("HOME");
+    QVERIFY(QDir::setCurrent(bar.path()));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const bool started = m_platform.startDesktopEntry(path);
+    qputenv("HOME", oldHome);
+    QDir::setCurrent(before);
+
+    QCOMPARE(started, !startsIn.isEmpty());
+    if (started) {
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(marker).isEmpty(), 10000);
+        QCOMPARE(readAll(marker), QFileInfo(home.path()).canonicalFilePath().toUtf8() + "\n");
+    }
 }
 
 int main(int argc, char** argv)

@@ -63,6 +63,12 @@ QStringList readLines(const QString& path)
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// The plan a start makes of the file at path: one look, then the rules.
+std::optional<LaunchPlan> planLaunch(const QString& path, const QString& wine)
+{
+    return ::planLaunch(path, learnLaunchFacts(path), wine);
+}
+
 // Child processes of this one that have ended and were never reaped.
 QStringList zombieChildren()
 {
@@ -160,10 +166,13 @@ private slots:
     void startRunsExactlyThatFile();
     void startThroughWine_data();
     void startThroughWine();
+    void startInItsWinePrefix_data();
+    void startInItsWinePrefix();
     void failedStartsReportFalse_data();
     void failedStartsReportFalse();
     void manyStartsLeaveNoZombie_data();
     void manyStartsLeaveNoZombie();
+    void startedProgramGetsNoneOfOurs();
 
     void topmostKeepsTheNativeWindow_data();
     void topmostKeepsTheNativeWindow();
@@ -548,6 +557,45 @@ void tst_qtplatform::startThroughWine()
     QCOMPARE(readLines(marker), (QStringList{QFileInfo(dir.path()).canonicalFilePath(), QStringLiteral("1"), path}));
 }
 
+void tst_qtplatform::startInItsWinePrefix_data()
+{
+    QTest::addColumn<bool>("registry");
+    QTest::newRow("prefix") << true;
+    QTest::newRow("drive_c without system.reg") << false;
+}
+
+// A program under a prefix runs in that prefix, in its own folder; elsewhere
+// wine gets the bar's own environment.
+void tst_qtplatform::startInItsWinePrefix()
+{
+    QFETCH(bool, registry);
+    QTemporaryDir bin;
+    QTemporaryDir prefix;
+    QVERIFY(bin.isValid() && prefix.isValid());
+    QVERIFY(writeFile(bin.filePath(QStringLiteral("wine")),
+                      "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"${WINEPREFIX-unset}\" > wine-env.txt\n", true));
+    const QString folder = prefix.filePath(QStringLiteral("drive_c/Program Files/App"));
+    QVERIFY(QDir().mkpath(folder));
+    if (registry)
+        QVERIFY(writeFile(prefix.filePath(QStringLiteral("system.reg")), "WINE REGISTRY Version 2\n", false));
+    const QString path = QDir(folder).filePath(QStringLiteral("app.exe"));
+    QVERIFY(writeFile(path, QByteArray("MZ\x90\x00", 4), false));
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldPrefix = qgetenv("WINEPREFIX");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    qunsetenv("WINEPREFIX");
+    const bool started = m_platform->startDetached(path);
+    qputenv("PATH", oldPath);
+    if (!oldPrefix.isNull())
+        qputenv("WINEPREFIX", oldPrefix);
+
+    QVERIFY(started);
+    const QString marker = QDir(folder).filePath(QStringLiteral("wine-env.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
+    QCOMPARE(readLines(marker),
+             (QStringList{QFileInfo(folder).canonicalFilePath(), registry ? prefix.path() : QStringLiteral("unset")}));
+}
+
 void tst_qtplatform::failedStartsReportFalse_data()
 {
     QTest::addColumn<QString>("name");
@@ -609,6 +657,30 @@ void tst_qtplatform::manyStartsLeaveNoZombie()
     for (int i = 0; i < 40; ++i)
         QCOMPARE(m_platform->startDetached(path), succeeding);
     QCOMPARE(zombieChildren(), QStringList());
+}
+
+// A started program holds none of the bar's descriptors, even one the bar
+// left open across exec, and lives in a session of its own.
+void tst_qtplatform::startedProgramGetsNoneOfOurs()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int open = ::open("/dev/null", O_RDONLY);
+    QVERIFY(open >= 0);
+    QCOMPARE(::dup2(open, 77), 77);
+    ::close(open);
+    const auto closeIt = qScopeGuard([] { ::close(77); });
+    const QString path = dir.filePath(QStringLiteral("fds.exe"));
+    QVERIFY(writeFile(path,
+                      "#!/bin/sh\n{ [ -e /proc/$$/fd/77 ] && echo leaked || echo closed; "
+                      "cut -d' ' -f6 /proc/$$/stat; } > fds.txt\n",
+                      true));
+
+    QVERIFY(m_platform->startDetached(path));
+    const QString marker = dir.filePath(QStringLiteral("fds.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
+    QCOMPARE(readLines(marker).at(0), QStringLiteral("closed"));
+    QVERIFY(readLines(marker).at(1) != QString::number(::getsid(0)));
 }
 
 void tst_qtplatform::topmostKeepsTheNativeWindow_data()

@@ -64,7 +64,10 @@ no_box_for_a_while() { # WHY
 
 store_set 1="$PROGS/app.desktop" 2="$PROGS/kestavor-e2e-tool" 3=/bin/true 4=/usr/bin/xeyes 5="$PROGS/notes.txt"
 start_session_bus
+# Started in a folder of its own, which must not decide what an entry runs.
+cd "$PROGS"
 start_bar
+cd - > /dev/null
 
 # The positions are drawn at start-up; the icons come from the theme.
 for _ in $(seq 50); do
@@ -119,5 +122,31 @@ store_set 5="$PROGS/gone.desktop"
 press_slot 5
 expect_alert "登録されているファイルの指定が異常です。確認して下さい<$PROGS/gone.desktop>"
 pass "a desktop entry whose program is missing gives the second message"
+
+# An entry without Path starts at home, whatever folder the bar was started
+# in; a relative Path or program name is refused with the second message,
+# although the bar's folder holds rel/ and rel/prog.
+mkdir -p "$PROGS/rel"
+make_program "$PROGS/rel/prog" "$MARKS/rel"
+make_program "$PROGS/home prog" "$MARKS/home"
+printf '[Desktop Entry]\nType=Application\nName=At home\nExec="%s"\n' "$PROGS/home prog" > "$PROGS/home.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Relative Path\nExec="%s"\nPath=rel\n' "$PROGS/home prog" \
+  > "$PROGS/relpath.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Relative program\nExec=rel/prog\n' > "$PROGS/relexec.desktop"
+store_set 5="$PROGS/home.desktop"
+press_slot 5
+wait_marker "$MARKS/home"
+[ "$(cat "$MARKS/home")" = "0 $HOME" ] || fail "the entry without Path started as '$(cat "$MARKS/home")', not at home"
+no_box_for_a_while "the entry without Path"
+pass "an entry without Path starts in the home folder, not in the bar's"
+
+for name in relpath relexec; do
+  store_set 5="$PROGS/$name.desktop"
+  press_slot 5
+  expect_alert "登録されているファイルの指定が異常です。確認して下さい<$PROGS/$name.desktop>"
+done
+[ ! -e "$MARKS/rel" ] || fail "rel/prog was started from the bar's folder"
+[ "$(wc -l < "$MARKS/home")" = 1 ] || fail "the entry with a relative Path started"
+pass "a relative Path and a relative Exec program give the second message"
 
 stop_bar

@@ -67,7 +67,7 @@ std::optional<QString> FakePlatform::pickOpenFile(const QString& filter, const Q
     return path;
 }
 
-bool FakePlatform::startDetached(const QString& path)
+bool FakePlatform::startDetached(const QString& path, const FileFacts*)
 {
     calls << QStringLiteral("startDetached ") + path;
     started << path;
@@ -105,7 +105,7 @@ void FakePlatform::look(Look look)
         answer();
 }
 
-bool FakePlatform::startDesktopEntry(const QString& path)
+bool FakePlatform::startDesktopEntry(const QString& path, const FileFacts*)
 {
     calls << QStringLiteral("startDesktopEntry ") + path;
     startedEntries << path;

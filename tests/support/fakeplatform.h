@@ -112,13 +112,13 @@ public:
     // Recorded as "popupMenu TITLE at CONTROL"; chooses from menuChoices as popupMenu does.
     void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
-    bool startDetached(const QString& path) override;
+    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override { firstFrame = true; }
-    bool startDesktopEntry(const QString& path) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
     // Asks for the menu at once, to record it.
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
