@@ -16,7 +16,7 @@ class QWidget;
 
 // What a look at files may ask of the system. Each call may wait on the file
 // system for as long as it takes, so the windows make them only inside a look
-// (Platform::look), away from the user-interface thread.
+// (Platform::look), away from the user-interface thread; none touches a window.
 class FileLooks {
 public:
     virtual ~FileLooks() = default;
@@ -30,6 +30,14 @@ public:
     // shared pixmaps), or the image at this absolute path, exactly sizePx square
     // in device pixels; a null image when there is none.
     virtual QImage themeIcon(const QString& nameOrPath, int sizePx) = 0;
+
+    // The starts wait on the file system too (exec reads the file).
+    // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
+    // facts are what fileFacts said of it during this press; without them the start looks itself.
+    virtual bool startDetached(const QString& path, const FileFacts* facts = nullptr) = 0;
+    // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
+    // facts as for startDetached.
+    virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) = 0;
 };
 
 // Everything the windows need of the toolkit and the system, in one place.
@@ -60,18 +68,12 @@ public:
     // Open-file dialog for one existing file, starting at startPath;
     // nullopt when cancelled or when the dialog fails.
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
-    // Starts the file as a new process, detached, no shell, no arguments; false when it fails.
-    // facts are what fileFacts said of it during this press; without them the start looks itself.
-    virtual bool startDetached(const QString& path, const FileFacts* facts = nullptr) = 0;
     // Runs the look away from the user-interface thread; its answer then runs on
     // that thread. Looks asked for before firstFrameShown wait until then, so that
     // the bar is on the screen before any file is looked at.
     virtual void look(Look look) = 0;
     // The bar's first frame is on the screen.
     virtual void firstFrameShown() = 0;
-    // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
-    // facts as for startDetached.
-    virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press
     // where the tray host draws menus itself; it is asked for when the icon

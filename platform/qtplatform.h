@@ -17,6 +17,8 @@ public:
     QImage firstIcon(const QString& path, int sizePx) override;
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
 
     // Takes the icon theme's settings from the toolkit, which keeps them for
     // the user-interface thread alone; called there before any look runs.

@@ -122,7 +122,7 @@ int spawnDetached(const LaunchPlan& plan)
 
 } // namespace
 
-bool QtPlatform::startDetached(const QString& path, const FileFacts* known)
+bool QtFileLooks::startDetached(const QString& path, const FileFacts* known)
 {
     // Only a press that found a Linux program has looked already, and such a
     // file never goes through wine; any other start looks here, once.

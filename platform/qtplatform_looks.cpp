@@ -10,6 +10,16 @@ QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
     return m_files->themeIcon(nameOrPath, sizePx);
 }
 
+bool QtPlatform::startDetached(const QString& path, const FileFacts* facts)
+{
+    return m_files->startDetached(path, facts);
+}
+
+bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* facts)
+{
+    return m_files->startDesktopEntry(path, facts);
+}
+
 void QtPlatform::look(Look look)
 {
     m_workers->post([files = m_files, look = std::move(look)] { return look(*files); });

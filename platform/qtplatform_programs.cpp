@@ -339,7 +339,7 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     return {};
 }
 
-bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* known)
+bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known)
 {
     const FileFacts facts = known ? *known : learnFileFacts(path);
     if (facts.kind != FileKind::DesktopEntry || facts.entry.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filekind.h"
 #include "settings/barsettings.h"
 #include "slots/paging.h"
 #include "slots/slotcases.h"
@@ -9,6 +10,9 @@
 #include <QPixmap>
 #include <QString>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 class Platform;
 class PictureBox;
@@ -25,7 +29,15 @@ class SettingsStore;
 class SlotStrip final : public QObject {
     Q_OBJECT
 public:
+    // How long a press waits for its file before it says the file cannot be
+    // started: long enough for a disk that sleeps to wake, short enough that
+    // a hung file system is reported rather than waited on.
+    static constexpr int kPressLimitMs = 3000;
+
     SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, QImage image2, QImage image3);
+
+    // For tests: a shorter wait than kPressLimitMs.
+    void setPressLimit(int ms) { m_pressLimitMs = ms; }
 
     // Button picture and backing picture of display position k (1 to 5); null outside.
     PictureBox* buttonPicture(int k) const;
@@ -98,8 +110,18 @@ private:
     void showSlot(int k, const QString& path);
     // Draws slot n at display position k from the store; returns its path.
     QString refreshSlot(int k, int n);
-    // Starts the slot's path, or says why it cannot.
-    void runEntry(const QString& path);
+    // Starts the slot's path pressed at display position k, or says why it
+    // cannot, once the file has been looked at; the position shows its
+    // pressed look until then.
+    void runEntry(int k, const QString& path);
+    void startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts);
+    bool pressWaiting(int k, quint64 ticket) const;
+    // The first message (not executable) and the end of the press; the second (cannot start).
+    void refuseEntry(int k, const QString& path);
+    void entryFailed(int k, const QString& path);
+    void pressMessage(int k, const QString& text);
+    // The press at display position k has ended: the button picture shows again.
+    void pressDone(int k);
     // Clears the button picture, then the backing picture, of display position k;
     // a look still to come for it is dropped.
     void clearPosition(int k);
@@ -170,4 +192,16 @@ private:
     // Counts what each position was asked to show; an answer of a look is shown
     // only while its position still shows what the look was for.
     std::array<quint64, kDisplayPositions> m_lookTickets{};
+    // A press waiting for its file, by position; the ticket tells its answers
+    // from those of a press given up on.
+    struct Press {
+        bool waiting = false;
+        bool hadFocus = false;
+        bool inBox = false;
+        quint64 ticket = 0;
+        std::shared_ptr<std::atomic<bool>> deadline;
+    };
+    std::array<Press, kDisplayPositions> m_presses{};
+    int m_pressing = 1; // the position of the press RunEntry serves
+    int m_pressLimitMs = kPressLimitMs;
 };

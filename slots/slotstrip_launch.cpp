@@ -6,6 +6,11 @@
 #include "slots/slotcases.h"
 #include "widgets/picturebox.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 #include <optional>
 
 void SlotStrip::SlotButton_MouseDown(int k, int button)
@@ -19,20 +24,24 @@ void SlotStrip::SlotButton_MouseDown(int k, int button)
     PictureBox* picture = buttonPicture(k);
     if (!picture)
         return;
+    // A press still waiting for its file is all this position does meanwhile.
+    Press& press = m_presses[size_t(k - 1)];
+    if (press.waiting)
+        return;
     CurrentPath = m_settings.slotFile(slotAt(k));
     // With the button picture gone the backing picture behind it shows: that
-    // is the pressed look, kept while a message box is open too.
-    const bool hadFocus = picture->hasFocus();
+    // is the pressed look, kept while the file is looked at and while a message
+    // box is open too.
+    press.hadFocus = picture->hasFocus();
     picture->hide();
+    m_pressing = k;
     RunEntry();
-    picture->show();
-    // A message box takes the focus, and the bar gives it back to a visible control.
-    if (hadFocus)
-        picture->setFocus();
 }
 
 void SlotStrip::SlotButton_MouseUp(int k)
 {
+    if (k < 1 || k > kDisplayPositions || m_presses[size_t(k - 1)].waiting)
+        return;
     if (PictureBox* picture = buttonPicture(k))
         picture->show();
 }
@@ -43,29 +52,120 @@ void SlotStrip::SlotButton_Activated(int k)
     SlotButton_MouseUp(k);
 }
 
-void SlotStrip::RunEntry() { runEntry(CurrentPath); }
+void SlotStrip::RunEntry() { runEntry(m_pressing, CurrentPath); }
 
-void SlotStrip::runEntry(const QString& path)
+void SlotStrip::runEntry(int k, const QString& path)
 {
-    if (path.isEmpty())
-        return;
-    // A stored value that is no path is a file that cannot be started,
-    // whatever it ends in: its text would name another file than it says.
-    const bool named = NamesAFile(path);
-    // The file is looked at once: here when its ending leaves it to what the
-    // file is, else by the start itself; what this look learnt is handed on.
-    std::optional<FileFacts> facts;
-    if (named && NeedsFileKind(path))
-        facts = m_platform.fileFacts(path);
-    const StartWay way = CaseOf(path, facts ? facts->kind : FileKind::Other).start;
-    if (named && way == StartWay::Refused) {
-        m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
+    if (path.isEmpty() || !NamesAFile(path)) {
+        // A stored value that is no path is a file that cannot be started,
+        // whatever it ends in: its text would name another file than it says.
+        if (!path.isEmpty())
+            entryFailed(k, path);
+        pressDone(k);
         return;
     }
-    const bool started = named
-        && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path, facts ? &*facts : nullptr)
-                                          : m_platform.startDetached(path, facts ? &*facts : nullptr));
-    if (!started)
-        m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
-                              + PathAsText(path) + QLatin1Char('>'));
+    Press& press = m_presses[size_t(k - 1)];
+    press.waiting = true;
+    const quint64 ticket = ++press.ticket;
+    // The file may sit on a file system that answers late or never: the bar
+    // waits so long and no longer, and an answer after that is dropped.
+    press.deadline = std::make_shared<std::atomic<bool>>(false);
+    QTimer::singleShot(m_pressLimitMs, this, [this, k, ticket, path] {
+        Press& late = m_presses[size_t(k - 1)];
+        // An answer that came in time may have a box open still (its nested
+        // loop runs this timer): that press has its answer.
+        if (!late.waiting || late.ticket != ticket || late.inBox)
+            return;
+        late.deadline->store(true);
+        ++late.ticket;
+        entryFailed(k, path);
+        pressDone(k);
+    });
+    // The file is looked at once: here when its ending leaves it to what the
+    // file is, else by the start itself; what this look learnt is handed on.
+    if (!NeedsFileKind(path)) {
+        if (CaseOf(path, FileKind::Other).start == StartWay::Refused) {
+            refuseEntry(k, path);
+            return;
+        }
+        startEntry(k, ticket, path, StartWay::Direct, std::nullopt);
+        return;
+    }
+    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path](FileLooks& files) -> Platform::LookAnswer {
+        FileFacts facts = files.fileFacts(path);
+        return [strip, k, ticket, path, facts = std::move(facts)] {
+            if (!strip || !strip->pressWaiting(k, ticket))
+                return;
+            const StartWay way = CaseOf(path, facts.kind).start;
+            if (way == StartWay::Refused) {
+                strip->refuseEntry(k, path);
+                return;
+            }
+            strip->startEntry(k, ticket, path, way, facts);
+        };
+    });
+}
+
+void SlotStrip::startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts)
+{
+    // Starting reads the file too (exec opens it), so it waits where the look did.
+    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path, way, facts = std::move(facts),
+                     deadline = m_presses[size_t(k - 1)].deadline](FileLooks& files) -> Platform::LookAnswer {
+        // Nothing starts once the bar has given up on the press.
+        if (deadline->load())
+            return {};
+        const FileFacts* known = facts ? &*facts : nullptr;
+        const bool started = way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known)
+                                                           : files.startDetached(path, known);
+        return [strip, k, ticket, path, started] {
+            if (!strip || !strip->pressWaiting(k, ticket))
+                return;
+            if (!started)
+                strip->entryFailed(k, path);
+            strip->pressDone(k);
+        };
+    });
+}
+
+bool SlotStrip::pressWaiting(int k, quint64 ticket) const
+{
+    const Press& press = m_presses[size_t(k - 1)];
+    return press.waiting && press.ticket == ticket;
+}
+
+void SlotStrip::refuseEntry(int k, const QString& path)
+{
+    pressMessage(k, QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
+    pressDone(k);
+}
+
+void SlotStrip::entryFailed(int k, const QString& path)
+{
+    pressMessage(k,
+                 QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<") + PathAsText(path)
+                     + QLatin1Char('>'));
+}
+
+void SlotStrip::pressMessage(int k, const QString& text)
+{
+    Press& press = m_presses[size_t(k - 1)];
+    press.inBox = true;
+    m_platform.messageBox(text);
+    press.inBox = false;
+}
+
+void SlotStrip::pressDone(int k)
+{
+    if (k < 1 || k > kDisplayPositions)
+        return;
+    Press& press = m_presses[size_t(k - 1)];
+    press.waiting = false;
+    PictureBox* picture = buttonPicture(k);
+    if (!picture)
+        return;
+    picture->show();
+    // A message box takes the focus, and the bar gives it back to a visible control.
+    if (press.hadFocus)
+        picture->setFocus();
+    press.hadFocus = false;
 }
