@@ -5,6 +5,7 @@
 #include "app/systemclose.h"
 #include "bar/form1.h"
 #include "platform/qtplatform.h"
+#include "platform/x11/x11.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -54,16 +55,24 @@ int main(int argc, char* argv[])
     substituteFonts();
     loadToolkitTranslations();
 
-    // The bar, the store and the tray icon are ended as usual: the store closes
-    // its file, and the icon leaves the notification area.
-    QtPlatform platform;
-    SettingsStore store(platform, storePath);
-    Form1 form1(store, platform);
-    // Closed by the system, the bar cannot wait for anyone to close a box.
-    SystemClose systemClose(form1, platform, [&store] { store.reportOnStandardError(); });
-    form1.Form_Load();
-    if (!form1.isVisible())
-        form1.show();
-    single.serve([&form1] { form1.bringForward(); });
-    return app->exec();
+    int status = 0;
+    {
+        // The bar, the store and the tray icon are ended as usual: the store closes
+        // its file, and the icon leaves the notification area.
+        QtPlatform platform;
+        SettingsStore store(platform, storePath);
+        Form1 form1(store, platform);
+        // Closed by the system, the bar cannot wait for anyone to close a box.
+        SystemClose systemClose(form1, platform, [&store] { store.reportOnStandardError(); });
+        form1.Form_Load();
+        if (!form1.isVisible())
+            form1.show();
+        single.serve([&form1] { form1.bringForward(); });
+        status = app->exec();
+    }
+    // A look at a file system that never answers may keep this process alive
+    // after it ends: the lock and the store are closed by now, and the windows
+    // go with the display connection, so a new start finds the place free.
+    x11::hangUp();
+    return status;
 }

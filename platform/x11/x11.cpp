@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/socket.h>
+
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
@@ -454,5 +456,13 @@ void askEarly() { askForAtoms(); }
 void sync() { syncConnection(); }
 
 } // namespace x11
+
+void x11::hangUp()
+{
+    if (xcb_connection_t* c = connection()) {
+        xcb_flush(c);
+        ::shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
+    }
+}
 
 #include "x11.moc"

@@ -50,4 +50,10 @@ void askEarly();
 // Sends what is queued for the X server and waits until it has handled it.
 void sync();
 
+// Ends the program's connection to the X server, which then destroys every
+// window of the program at once. For the very end of the program: a thread
+// stuck in the kernel on a file system that never answers keeps the process,
+// and with it every descriptor not closed by then, alive.
+void hangUp();
+
 } // namespace x11
