@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/icontheme.h"
+#include "platform/keptpictures.h"
 #include "platform/lookworkers.h"
 #include "platform/platform.h"
 
@@ -10,7 +11,8 @@
 class QScreen;
 class QSystemTrayIcon;
 
-// The looks at files on Qt, GIO and the system's calls, safe on any thread.
+// The looks at files on Qt, GIO and the system's calls, safe on any thread; the
+// pictures it made are kept while their files stay the same.
 // It is shared with the workers, so one may go on using it while the program ends.
 class QtFileLooks final : public FileLooks {
 public:
@@ -27,6 +29,7 @@ public:
 private:
     bool m_placesKnown = false;
     IconThemePlaces m_places;
+    KeptPictures m_kept;
 };
 
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).

@@ -252,14 +252,16 @@ QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
     // A NUL would end the name handed to the system early: another file.
     if (path.contains(QChar(u'\0')))
         return {};
-    const QImage icon = loadFirstIcon(path, sizePx);
-    if (!icon.isNull())
-        return icon;
-    // An icon source may also be a picture in one of the ordinary image formats.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"png" || suffix == u"svg" || suffix == u"xpm")
-        return loadImageFile(path, sizePx);
-    return {};
+    return m_kept.picture(path, sizePx, 0, [&]() -> QImage {
+        const QImage icon = loadFirstIcon(path, sizePx);
+        if (!icon.isNull())
+            return icon;
+        // An icon source may also be a picture in one of the ordinary image formats.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == u"png" || suffix == u"svg" || suffix == u"xpm")
+            return loadImageFile(path, sizePx);
+        return {};
+    });
 }
 
 FileFacts learnFileFacts(const QString& path)
@@ -324,7 +326,8 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     // toolkit's would open whatever file sits at a picture's place.
     const QString file = findThemeIconFile(m_places, nameOrPath, sizePx);
     if (!file.isEmpty()) {
-        const QImage image = loadImageFile(file, sizePx, PictureFit::Theme);
+        const QImage image = m_kept.picture(file, sizePx, 1,
+                                            [&] { return loadImageFile(file, sizePx, PictureFit::Theme); });
         if (!image.isNull())
             return image;
     }

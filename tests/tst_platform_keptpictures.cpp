@@ -1,0 +1,85 @@
+#include "platform/keptpictures.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+// A picture is made again exactly when its file may have changed.
+class tst_platform_keptpictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void madeAgainWhenTheFileChanges_data();
+    void madeAgainWhenTheFileChanges();
+    void aPathOfNothingIsNeverKept();
+};
+
+void tst_platform_keptpictures::madeAgainWhenTheFileChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("madeAgain");
+    QTest::newRow("unchanged") << "none" << false;
+    QTest::newRow("rewritten, same size, same second") << "rewrite" << true;
+    QTest::newRow("another file moved over it") << "replace" << true;
+    QTest::newRow("its permissions changed") << "chmod" << true;
+    QTest::newRow("another size asked for") << "size" << true;
+    QTest::newRow("made another way") << "way" << true;
+}
+
+void tst_platform_keptpictures::madeAgainWhenTheFileChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, madeAgain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("icon.png"));
+    QVERIFY(testsupport::writeFile(path, "first"));
+    KeptPictures kept;
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return QImage(4, 4, QImage::Format_ARGB32);
+    };
+    kept.picture(path, 32, 0, make);
+    int size = 32, way = 0;
+    if (change == u"rewrite") {
+        struct stat before { };
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
+        QVERIFY(testsupport::writeFile(path, "other"));
+        // The same whole second as before, as a copy that keeps times would leave it.
+        const struct utimbuf times{before.st_atime, before.st_mtime};
+        QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
+    } else if (change == u"replace") {
+        const QString other = dir.filePath(QStringLiteral("other.png"));
+        QVERIFY(testsupport::writeFile(other, "first"));
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == u"chmod") {
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (change == u"size") {
+        size = 64;
+    } else if (change == u"way") {
+        way = 1;
+    }
+    kept.picture(path, size, way, make);
+    QCOMPARE(made, madeAgain ? 2 : 1);
+}
+
+void tst_platform_keptpictures::aPathOfNothingIsNeverKept()
+{
+    KeptPictures kept;
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return QImage();
+    };
+    kept.picture(QStringLiteral("/nonexistent/icon.png"), 32, 0, make);
+    kept.picture(QStringLiteral("/nonexistent/icon.png"), 32, 0, make);
+    QCOMPARE(made, 2);
+}
+
+QTEST_MAIN(tst_platform_keptpictures)
+#include "tst_platform_keptpictures.moc"
