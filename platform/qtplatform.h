@@ -44,7 +44,10 @@ public:
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override;
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                           const QString& startupId = {}) override;
+    QString beginStartup(const QString& path, const FileFacts& facts) override;
+    void endStartup(const QString& id) override;
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;

@@ -62,9 +62,15 @@ void SlotStrip::runEntry(const QString& path)
         m_platform.messageBox(QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
         return;
     }
-    const bool started = named
-        && (way == StartWay::DesktopEntry ? m_platform.startDesktopEntry(path, facts ? &*facts : nullptr)
-                                          : m_platform.startDetached(path, facts ? &*facts : nullptr));
+    bool started = false;
+    if (named && way == StartWay::DesktopEntry) {
+        const QString startupId = facts ? m_platform.beginStartup(path, *facts) : QString();
+        started = m_platform.startDesktopEntry(path, facts ? &*facts : nullptr, startupId);
+        if (!started && !startupId.isEmpty())
+            m_platform.endStartup(startupId);
+    } else if (named) {
+        started = m_platform.startDetached(path, facts ? &*facts : nullptr);
+    }
     if (!started)
         m_platform.messageBox(QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<")
                               + PathAsText(path) + QLatin1Char('>'));
