@@ -23,12 +23,15 @@ void tst_startupnotify::launchId_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<quint32>("time");
     QTest::addColumn<QString>("id");
-    QTest::newRow("plain") << "box" << "org.gimp.GIMP" << 4021u << "kestavor40-77-box-org.gimp.GIMP-3_TIME4021";
-    QTest::newRow("no time known") << "box" << "gimp" << 0u << "kestavor40-77-box-gimp-3";
+    QTest::newRow("plain") << "box"
+                           << "org.gimp.GIMP" << 4021u << "kestavor40-77-box-org.gimp.GIMP-3_TIME4021";
+    QTest::newRow("no time known") << "box"
+                                   << "gimp" << 0u << "kestavor40-77-box-gimp-3";
     // Spaces, quotes, slashes and letters beyond ASCII would need quoting.
-    QTest::newRow("odd characters") << "my box" << "エディタ \"x\"/a\\b" << 9u
-                                    << "kestavor40-77-my_box-______x__a_b-3_TIME9";
-    QTest::newRow("largest time") << "h" << "n" << 4294967295u << "kestavor40-77-h-n-3_TIME4294967295";
+    QTest::newRow("odd characters") << "my box"
+                                    << "エディタ \"x\"/a\\b" << 9u << "kestavor40-77-my_box-______x__a_b-3_TIME9";
+    QTest::newRow("largest time") << "h"
+                                  << "n" << 4294967295u << "kestavor40-77-h-n-3_TIME4294967295";
 }
 
 void tst_startupnotify::launchId()
@@ -51,9 +54,8 @@ void tst_startupnotify::messageText_data()
         << QByteArray("new: ID=a-1 NAME=Gimp SCREEN=0");
     QTest::newRow("space quoted") << QByteArray("new") << Keys{{"NAME", "GNU Image"}}
                                   << QByteArray("new: NAME=\"GNU Image\"");
-    QTest::newRow("quote and backslash escaped")
-        << QByteArray("new") << Keys{{"NAME", "say \"hi\""}, {"BIN", "a\\b"}}
-        << QByteArray("new: NAME=\"say \\\"hi\\\"\" BIN=\"a\\\\b\"");
+    QTest::newRow("quote and backslash escaped") << QByteArray("new") << Keys{{"NAME", "say \"hi\""}, {"BIN", "a\\b"}}
+                                                 << QByteArray("new: NAME=\"say \\\"hi\\\"\" BIN=\"a\\\\b\"");
     QTest::newRow("UTF-8 as it is") << QByteArray("new") << Keys{{"NAME", "画像"}}
                                     << QByteArray("new: NAME=\xe7\x94\xbb\xe5\x83\x8f");
 }

@@ -203,15 +203,16 @@ public:
         if (m_pending.isEmpty())
             m_known = clients();
         const quint32 desktop = cardinal(m_root, m_atoms[kCurrentDesktop]);
-        send(startupMessage("new", {{"ID", id},
-                                    {"NAME", launch.name.isEmpty() ? launch.idName : launch.name},
-                                    {"SCREEN", QString::number(m_screen)},
-                                    {"BIN", launch.bin},
-                                    {"ICON", launch.icon},
-                                    {"DESKTOP", desktop == kNone ? QString() : QString::number(desktop)},
-                                    {"TIMESTAMP", g_userTime ? QString::number(g_userTime) : QString()},
-                                    {"WMCLASS", launch.wmClass},
-                                    {"APPLICATION_ID", launch.applicationId}}));
+        send(startupMessage("new",
+                            {{"ID", id},
+                             {"NAME", launch.name.isEmpty() ? launch.idName : launch.name},
+                             {"SCREEN", QString::number(m_screen)},
+                             {"BIN", launch.bin},
+                             {"ICON", launch.icon},
+                             {"DESKTOP", desktop == kNone ? QString() : QString::number(desktop)},
+                             {"TIMESTAMP", g_userTime ? QString::number(g_userTime) : QString()},
+                             {"WMCLASS", launch.wmClass},
+                             {"APPLICATION_ID", launch.applicationId}}));
         auto* timer = new QTimer(this);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, id] {
@@ -271,8 +272,9 @@ private:
 
     QString startupIdOf(xcb_window_t window)
     {
-        const Reply<xcb_get_property_reply_t> value(xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, window, m_atoms[kStartupId], XCB_ATOM_ANY, 0, 256), nullptr));
+        const Reply<xcb_get_property_reply_t> value(
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, window, m_atoms[kStartupId], XCB_ATOM_ANY, 0, 256),
+                                   nullptr));
         if (!value || value->format != 8)
             return {};
         return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(value.get())),
