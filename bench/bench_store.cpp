@@ -48,7 +48,9 @@ public:
     QImage themeIcon(const QString&, int) override { return {}; }
     void look(Look) override { }
     void firstFrameShown() override { }
-    bool startDesktopEntry(const QString&, const FileFacts*) override { return false; }
+    bool startDesktopEntry(const QString&, const FileFacts*, const QString&) override { return false; }
+    QString beginStartup(const QString&, const FileFacts&) override { return {}; }
+    void endStartup(const QString&) override { }
     void trayAdd(const QString&, const QIcon&, std::function<QMenu*()>) override { }
     void trayModify(const QString&, const QIcon&) override { }
     void trayRemove() override { }

@@ -28,4 +28,7 @@ struct FileFacts {
     QString winePrefix{};
     // A desktop entry's bytes, parsed again at its start rather than read again.
     QByteArray entry{};
+    // A desktop entry that says StartupNotify=true: its program ends the launch
+    // feedback itself once its window is up.
+    bool startupNotify = false;
 };

@@ -13,8 +13,8 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 bool KeptPictures::Identity::operator==(const Identity& other) const
 {
-    return device == other.device && inode == other.inode && size == other.size
-        && sameTime(modified, other.modified) && sameTime(changed, other.changed);
+    return device == other.device && inode == other.inode && size == other.size && sameTime(modified, other.modified)
+        && sameTime(changed, other.changed);
 }
 
 QImage KeptPictures::picture(const QString& path, int sizePx, int way, const std::function<QImage()>& make)

@@ -36,8 +36,10 @@ public:
     // facts are what fileFacts said of it during this press; without them the start looks itself.
     virtual bool startDetached(const QString& path, const FileFacts* facts = nullptr) = 0;
     // Starts the desktop entry at path as the desktop does, without a shell; false when it fails.
-    // facts as for startDetached.
-    virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) = 0;
+    // facts as for startDetached. A startupId that is not "" goes to the program in
+    // DESKTOP_STARTUP_ID. Touches neither the display nor the toolkit's windows.
+    virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                                   const QString& startupId = {}) = 0;
 };
 
 // Everything the windows need of the toolkit and the system, in one place.
@@ -74,6 +76,14 @@ public:
     virtual void look(Look look) = 0;
     // The bar's first frame is on the screen.
     virtual void firstFrameShown() = 0;
+    // Launch feedback (the busy pointer, the focus for the new window), on the
+    // user-interface thread: for a desktop entry whose facts say StartupNotify=true,
+    // on X11, tells the window manager that a launch begins and returns its id for
+    // startDesktopEntry; "" otherwise. The launch ends by itself when the program's
+    // window appears, or after a time limit.
+    virtual QString beginStartup(const QString& path, const FileFacts& facts) = 0;
+    // Ends the launch at once (its start failed); "" is none.
+    virtual void endStartup(const QString& id) = 0;
 
     // The notification-area icon. The menu is the one to show for a right press
     // where the tray host draws menus itself; it is asked for when the icon

@@ -20,7 +20,8 @@ public:
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                           const QString& startupId = {}) override;
 
     // Takes the icon theme's settings from the toolkit, which keeps them for
     // the user-interface thread alone; called there before any look runs.
@@ -49,7 +50,10 @@ public:
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override;
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                           const QString& startupId = {}) override;
+    QString beginStartup(const QString& path, const FileFacts& facts) override;
+    void endStartup(const QString& id) override;
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
     void trayRemove() override;

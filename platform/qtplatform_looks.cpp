@@ -15,9 +15,9 @@ bool QtPlatform::startDetached(const QString& path, const FileFacts* facts)
     return m_files->startDetached(path, facts);
 }
 
-bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* facts)
+bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* facts, const QString& startupId)
 {
-    return m_files->startDesktopEntry(path, facts);
+    return m_files->startDesktopEntry(path, facts, startupId);
 }
 
 void QtPlatform::look(Look look)

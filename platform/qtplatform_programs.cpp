@@ -11,6 +11,7 @@
 #include "platform/qtplatform.h"
 #include "platform/qtplatform_launch.h"
 #include "platform/regularfile.h"
+#include "platform/x11/startupnotify.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,8 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_strfreev)                                                                                                      \
     F(g_app_info_launch)                                                                                               \
     F(g_app_launch_context_new)                                                                                        \
+    F(g_app_launch_context_setenv)                                                                                     \
+    F(g_key_file_get_locale_string)                                                                                    \
     F(g_file_icon_get_type)                                                                                            \
     F(g_file_icon_get_file)                                                                                            \
     F(g_file_get_path)                                                                                                 \
@@ -185,6 +188,25 @@ QString iconKey(GKeyFile* keys)
     return icon;
 }
 
+bool startupNotifyKey(GKeyFile* keys)
+{
+    return gio()->g_key_file_get_boolean(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_STARTUP_NOTIFY,
+                                         nullptr);
+}
+
+// The file name of the program Exec starts; "" when the line cannot be split.
+QString programName(GKeyFile* keys)
+{
+    const Gio* g = gio();
+    const QByteArray exec = stringKey(keys, G_KEY_FILE_DESKTOP_KEY_EXEC).toUtf8();
+    gchar** argv = nullptr;
+    if (!g->g_shell_parse_argv(exec.constData(), nullptr, &argv, nullptr))
+        return {};
+    const QString program = argv && argv[0] ? QFileInfo(QFile::decodeName(argv[0])).fileName() : QString();
+    g->g_strfreev(argv);
+    return program;
+}
+
 // The icon an entry names: a theme name or an absolute path ("" for none).
 QString entryIcon(GDesktopAppInfo* info)
 {
@@ -294,12 +316,14 @@ FileFacts learnFileFacts(const QString& path)
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = entryIcon(info.get());
                 facts.entry = head;
+                facts.startupNotify = startupNotifyKey(keys.get());
                 return facts;
             }
             if (isApplicationEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = iconKey(keys.get());
                 facts.entry = head;
+                facts.startupNotify = startupNotifyKey(keys.get());
                 return facts;
             }
         }
@@ -342,7 +366,35 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     return {};
 }
 
-bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known)
+QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
+{
+    // Only an entry that says so ends the feedback itself: for any other the
+    // busy pointer would stay until the time limit, which is worse than none.
+    // On Wayland the launch would need an activation token, which Qt 6.4 only
+    // has behind its private API: no feedback there.
+    if (facts.kind != FileKind::DesktopEntry || !facts.startupNotify || facts.entry.isEmpty())
+        return {};
+    const KeyFile keys = entryKeys(facts.entry);
+    if (!keys)
+        return {};
+    gchar* name = gio()->g_key_file_get_locale_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME,
+                                                      nullptr, nullptr);
+    x11::StartupLaunch launch;
+    launch.name = name ? QString::fromUtf8(name) : QString();
+    gio()->g_free(name);
+    QString idName = QFileInfo(path).fileName();
+    idName.chop(qsizetype(qstrlen(".desktop")));
+    launch.idName = idName;
+    launch.bin = programName(keys.get());
+    launch.icon = facts.icon;
+    launch.applicationId = QFileInfo(path).absoluteFilePath();
+    launch.wmClass = stringKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+    return x11::beginStartup(launch);
+}
+
+void QtPlatform::endStartup(const QString& id) { x11::endStartup(id); }
+
+bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known, const QString& startupId)
 {
     const FileFacts facts = known ? *known : learnFileFacts(path);
     if (facts.kind != FileKind::DesktopEntry || facts.entry.isEmpty())
@@ -368,6 +420,8 @@ bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known)
     // entry's Path, in a terminal for Terminal=true, or activates it over D-Bus.
     const Gio* g = gio();
     std::unique_ptr<GAppLaunchContext, GObjectDeleter> context(g->g_app_launch_context_new());
+    if (!startupId.isEmpty())
+        g->g_app_launch_context_setenv(context.get(), "DESKTOP_STARTUP_ID", startupId.toUtf8().constData());
     GError* error = nullptr;
     const bool started = g->g_app_info_launch(asAppInfo(info.get()), nullptr, context.get(), &error);
     if (error)

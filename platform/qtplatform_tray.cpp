@@ -1,6 +1,7 @@
 #include "platform/qtplatform.h"
 
 #include "platform/traycodes.h"
+#include "platform/x11/startupnotify.h"
 #include "platform/x11/x11.h"
 
 #include <QApplication>
@@ -234,6 +235,7 @@ QtPlatform::QtPlatform()
 {
     // Answered while the store is opened and the bar is built.
     x11::askEarly();
+    x11::watchUserTime();
 }
 
 QtPlatform::~QtPlatform() = default;

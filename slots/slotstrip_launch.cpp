@@ -108,17 +108,23 @@ void SlotStrip::runEntry(int k, const QString& path)
 
 void SlotStrip::startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts)
 {
+    // Launch feedback begins before the program does, here where the display is.
+    const QString startupId = way == StartWay::DesktopEntry && facts ? m_platform.beginStartup(path, *facts)
+                                                                     : QString();
     // Starting reads the file too (exec opens it), so it waits where the look did.
-    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path, way, facts = std::move(facts),
+    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path, way, facts = std::move(facts), startupId,
                      deadline = m_presses[size_t(k - 1)].deadline](FileLooks& files) -> Platform::LookAnswer {
         // Nothing starts once the bar has given up on the press.
-        if (deadline->load())
-            return {};
         const FileFacts* known = facts ? &*facts : nullptr;
-        const bool started = way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known)
-                                                           : files.startDetached(path, known);
-        return [strip, k, ticket, path, started] {
-            if (!strip || !strip->pressWaiting(k, ticket))
+        const bool started = !deadline->load()
+            && (way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known, startupId)
+                                              : files.startDetached(path, known));
+        return [strip, k, ticket, path, started, startupId] {
+            if (!strip)
+                return;
+            if (!started && !startupId.isEmpty())
+                strip->m_platform.endStartup(startupId);
+            if (!strip->pressWaiting(k, ticket))
                 return;
             if (!started)
                 strip->entryFailed(k, path);

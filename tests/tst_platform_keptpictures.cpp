@@ -51,7 +51,9 @@ void tst_platform_keptpictures::madeAgainWhenTheFileChanges()
         QVERIFY(::stat(QFile::encodeName(path).constData(), &before) == 0);
         QVERIFY(testsupport::writeFile(path, "other"));
         // The same whole second as before, as a copy that keeps times would leave it.
-        const struct utimbuf times{before.st_atime, before.st_mtime};
+        const struct utimbuf times {
+            before.st_atime, before.st_mtime
+        };
         QVERIFY(::utime(QFile::encodeName(path).constData(), &times) == 0);
     } else if (change == u"replace") {
         const QString other = dir.filePath(QStringLiteral("other.png"));

@@ -59,6 +59,9 @@ private slots:
     void imageFileAsIconSource_data();
     void imageFileAsIconSource();
     void desktopEntryStarts();
+    void startupNotifyLearnt_data();
+    void startupNotifyLearnt();
+    void startupIdReachesTheProgram();
     void desktopEntryFailures_data();
     void desktopEntryFailures();
     void entryNeverStartsInTheBarsFolder_data();
@@ -286,6 +289,56 @@ void tst_programs::desktopEntryStarts()
     QCOMPARE(readAll(marker), work.toUtf8() + "\n1\na;touch injected\n");
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("injected"))));
     QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("injected"))));
+}
+
+void tst_programs::startupNotifyLearnt_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("startupNotify");
+    QTest::newRow("true") << QByteArray("Exec=/bin/true\nStartupNotify=true\n") << true;
+    QTest::newRow("false") << QByteArray("Exec=/bin/true\nStartupNotify=false\n") << false;
+    QTest::newRow("not said") << QByteArray("Exec=/bin/true\n") << false;
+    QTest::newRow("not a boolean") << QByteArray("Exec=/bin/true\nStartupNotify=yes\n") << false;
+    QTest::newRow("program missing") << QByteArray("Exec=/nonexistent/prog\nStartupNotify=true\n") << true;
+}
+
+void tst_programs::startupNotifyLearnt()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, startupNotify);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("app.desktop"));
+    QVERIFY(writeFile(path, entry("Type=Application\n" + lines), 0644));
+
+    const FileFacts facts = m_platform.fileFacts(path);
+    QCOMPARE(facts.kind, FileKind::DesktopEntry);
+    QCOMPARE(facts.startupNotify, startupNotify);
+    // The offscreen platform has no X11 display: no feedback, whatever the entry says.
+    QCOMPARE(m_platform.beginStartup(path, facts), QString());
+}
+
+void tst_programs::startupIdReachesTheProgram()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("prog"));
+    const QString marker = dir.filePath(QStringLiteral("marker"));
+    QVERIFY(
+        writeFile(script,
+                  "#!/bin/sh\nprintf '%s\\n' \"${DESKTOP_STARTUP_ID-unset}\" > '" + QFile::encodeName(marker) + "'\n",
+                  0700));
+    const QString path = dir.filePath(QStringLiteral("app.desktop"));
+    QVERIFY(
+        writeFile(path, entry("Type=Application\nStartupNotify=true\nExec=" + QFile::encodeName(script) + "\n"), 0644));
+    const QString id = QStringLiteral("kestavor40-1-host-app-1_TIME42");
+
+    QVERIFY(m_platform.startDesktopEntry(path, nullptr, id));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), id.toUtf8() + "\n", 10000);
+
+    QFile::remove(marker);
+    QVERIFY(m_platform.startDesktopEntry(path));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), QByteArray("unset\n"), 10000);
 }
 
 void tst_programs::desktopEntryFailures_data()

@@ -396,41 +396,57 @@ void tst_launch::linuxPrograms_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<FileKind>("kind");
     QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("startupId"); // what beginStartup answers
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("message"); // "" for none
     const QString entry = QStringLiteral("/usr/share/applications/gimp.desktop");
     const QString program = QStringLiteral("/usr/bin/gimp");
-    QTest::newRow("desktop entry") << entry << FileKind::DesktopEntry << true
-                                   << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry} << "";
+    const QString id = QStringLiteral("kestavor40-7-host-gimp-1_TIME99");
+    QTest::newRow("desktop entry") << entry << FileKind::DesktopEntry << true << ""
+                                   << QStringList{"fileFacts " + entry, "beginStartup " + entry,
+                                                  "startDesktopEntry " + entry}
+                                   << "";
+    QTest::newRow("desktop entry with launch feedback")
+        << entry << FileKind::DesktopEntry << true << id
+        << QStringList{"fileFacts " + entry, "beginStartup " + entry, "startDesktopEntry " + entry} << "";
     QTest::newRow("desktop entry that fails")
-        << entry << FileKind::DesktopEntry << false
-        << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry, "messageBox " + kBadEntry + entry + ">"}
+        << entry << FileKind::DesktopEntry << false << ""
+        << QStringList{"fileFacts " + entry, "beginStartup " + entry, "startDesktopEntry " + entry,
+                       "messageBox " + kBadEntry + entry + ">"}
+        << kBadEntry;
+    // The feedback ends at once, before the message.
+    QTest::newRow("desktop entry with launch feedback that fails")
+        << entry << FileKind::DesktopEntry << false << id
+        << QStringList{"fileFacts " + entry, "beginStartup " + entry, "startDesktopEntry " + entry, "endStartup " + id,
+                       "messageBox " + kBadEntry + entry + ">"}
         << kBadEntry;
     QTest::newRow("removed desktop entry")
-        << entry << FileKind::Missing << false
-        << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry, "messageBox " + kBadEntry + entry + ">"}
+        << entry << FileKind::Missing << false << ""
+        << QStringList{"fileFacts " + entry, "beginStartup " + entry, "startDesktopEntry " + entry,
+                       "messageBox " + kBadEntry + entry + ">"}
         << kBadEntry;
     QTest::newRow("invalid desktop entry")
-        << entry << FileKind::Other << true
+        << entry << FileKind::Other << true << id
         << QStringList{"fileFacts " + entry, "messageBox " + kNotExecutable + entry + ">"} << kNotExecutable;
-    QTest::newRow("native program") << program << FileKind::NativeProgram << true
+    // Programs other than desktop entries cannot say when they are up: no feedback is asked for.
+    QTest::newRow("native program") << program << FileKind::NativeProgram << true << id
                                     << QStringList{"fileFacts " + program, "startDetached " + program} << "";
     QTest::newRow("native program that fails")
-        << program << FileKind::NativeProgram << false
+        << program << FileKind::NativeProgram << false << id
         << QStringList{"fileFacts " + program, "startDetached " + program, "messageBox " + kBadEntry + program + ">"}
         << kBadEntry;
-    QTest::newRow("missing program") << program << FileKind::Missing << true
+    QTest::newRow("missing program") << program << FileKind::Missing << true << id
                                      << QStringList{"fileFacts " + program,
                                                     "messageBox " + kNotExecutable + program + ">"}
                                      << kNotExecutable;
-    QTest::newRow("document") << "/home/u/notes.txt" << FileKind::Other << true
+    QTest::newRow("document") << "/home/u/notes.txt" << FileKind::Other << true << id
                               << QStringList{"fileFacts /home/u/notes.txt",
                                              "messageBox " + kNotExecutable + "/home/u/notes.txt>"}
                               << kNotExecutable;
     // The endings decide before the file is looked at.
-    QTest::newRow("EXE") << "/opt/tool.exe" << FileKind::NativeProgram << true
+    QTest::newRow("EXE") << "/opt/tool.exe" << FileKind::NativeProgram << true << id
                          << QStringList{"startDetached /opt/tool.exe"} << "";
-    QTest::newRow("pif") << "/opt/tool.pif" << FileKind::NativeProgram << true
+    QTest::newRow("pif") << "/opt/tool.pif" << FileKind::NativeProgram << true << id
                          << QStringList{"messageBox " + kNotExecutable + "/opt/tool.pif>"} << kNotExecutable;
 }
 
@@ -439,9 +455,11 @@ void tst_launch::linuxPrograms()
     QFETCH(QString, path);
     QFETCH(FileKind, kind);
     QFETCH(bool, succeeds);
+    QFETCH(QString, startupId);
     QFETCH(QStringList, calls);
     QFETCH(QString, message);
     registerSlot(3, path);
+    m_platform->startupId = startupId;
     m_platform->facts.insert(path, FileFacts{kind, QString()});
     bool hiddenWhileStarting = false;
     const auto seeButton = [&](const QString&) {
@@ -454,6 +472,8 @@ void tst_launch::linuxPrograms()
     m_strip->SlotButton_MouseDown(3, 1);
 
     QCOMPARE(m_platform->calls, calls);
+    if (!m_platform->startedEntries.isEmpty())
+        QCOMPARE(m_platform->entryStartupIds, QStringList{startupId});
     QCOMPARE(m_platform->messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QVERIFY(m_platform->messages.first().startsWith(message));

@@ -119,9 +119,11 @@ void tst_slots_looks::pressWaitsThenActsInOrder_data()
     const QString entry = QStringLiteral("/apps/tool.desktop");
     const QString program = QStringLiteral("/apps/tool");
     QTest::newRow("entry that starts") << entry << int(FileKind::DesktopEntry) << true
-                                       << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry};
+                                       << QStringList{"fileFacts " + entry, "beginStartup " + entry,
+                                                      "startDesktopEntry " + entry};
     QTest::newRow("entry that fails") << entry << int(FileKind::DesktopEntry) << false
-                                      << QStringList{"fileFacts " + entry, "startDesktopEntry " + entry,
+                                      << QStringList{"fileFacts " + entry, "beginStartup " + entry,
+                                                     "startDesktopEntry " + entry,
                                                      "messageBox " + kBadEntry + entry + ">"};
     QTest::newRow("native program") << program << int(FileKind::NativeProgram) << true
                                     << QStringList{"fileFacts " + program, "startDetached " + program};

@@ -105,12 +105,21 @@ void FakePlatform::look(Look look)
         answer();
 }
 
-bool FakePlatform::startDesktopEntry(const QString& path, const FileFacts*)
+bool FakePlatform::startDesktopEntry(const QString& path, const FileFacts*, const QString& id)
 {
     calls << QStringLiteral("startDesktopEntry ") + path;
     startedEntries << path;
+    entryStartupIds << id;
     return entryStartResult(path);
 }
+
+QString FakePlatform::beginStartup(const QString& path, const FileFacts&)
+{
+    calls << QStringLiteral("beginStartup ") + path;
+    return startupId;
+}
+
+void FakePlatform::endStartup(const QString& id) { calls << QStringLiteral("endStartup ") + id; }
 
 void FakePlatform::trayAdd(const QString& tip, const QIcon&, std::function<QMenu*()> menu)
 {

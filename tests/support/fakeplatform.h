@@ -42,6 +42,9 @@ public:
     // Answers of startDesktopEntry; by default every start succeeds.
     std::function<bool(const QString&)> entryStartResult = [](const QString&) { return true; };
     QStringList startedEntries;
+    // What beginStartup answers (every call, whatever the facts); the id each entry start was given.
+    QString startupId;
+    QStringList entryStartupIds;
     // Looks run at once, work and answer, unless deferred: then the work waits in
     // pendingLooks until a test runs it with finishLook, in any order it likes.
     bool deferLooks = false;
@@ -118,7 +121,10 @@ public:
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override { firstFrame = true; }
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                           const QString& startupId = {}) override;
+    QString beginStartup(const QString& path, const FileFacts& facts) override;
+    void endStartup(const QString& id) override;
     // Asks for the menu at once, to record it.
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;
     void trayModify(const QString& tip, const QIcon& icon) override;
