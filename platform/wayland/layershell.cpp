@@ -178,9 +178,10 @@ private:
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(m_surface.layer, 0);
         zwlr_layer_surface_v1_set_keyboard_interactivity(
-            m_surface.layer, m_binding.version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
-                                 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                                 : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+            m_surface.layer,
+            m_binding.version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
+                ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
         setMargins();
         wl_surface_commit(surface);
         wl_display_roundtrip_queue(m_display, m_queue);
@@ -189,10 +190,7 @@ private:
         m_window->setPosition(m_place);
     }
 
-    void setMargins()
-    {
-        zwlr_layer_surface_v1_set_margin(m_surface.layer, m_place.y(), 0, 0, m_place.x());
-    }
+    void setMargins() { zwlr_layer_surface_v1_set_margin(m_surface.layer, m_place.y(), 0, 0, m_place.x()); }
 
     // The window moved by the program (while shown; a hidden one is placed at its show).
     void place()
