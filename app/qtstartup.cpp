@@ -1,5 +1,6 @@
 #include "app/qtstartup.h"
 #include "platform/logging.h"
+#include "platform/wayland/layershell.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
@@ -30,6 +31,21 @@ QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray
     return QByteArrayLiteral("xcb");
 }
 
+PlatformChoice barPlatform(const QByteArray& forced, const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
+                           const QByteArray& sessionType, const QByteArray& display,
+                           const std::function<bool()>& offersLayerShell)
+{
+    if (forced == "x11")
+        return {QByteArrayLiteral("xcb"), false};
+    if (forced == "wayland")
+        return {QByteArrayLiteral("wayland"), offersLayerShell()};
+    if (!qtQpaPlatform.isEmpty())
+        return {{}, qtQpaPlatform.startsWith("wayland") && offersLayerShell()};
+    if (!waylandDisplay.isEmpty() && offersLayerShell())
+        return {QByteArrayLiteral("wayland"), true};
+    return {preferredQtPlatform(qtQpaPlatform, waylandDisplay, sessionType, display), false};
+}
+
 bool descriptorsFree(int needed)
 {
     std::vector<int> opened;
@@ -48,10 +64,13 @@ bool descriptorsFree(int needed)
 
 void choosePlatformPlugin()
 {
-    const QByteArray platform = preferredQtPlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"),
-                                                    qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY"));
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
+    const PlatformChoice choice = barPlatform(qgetenv("KESTAVOR_PLATFORM"), qgetenv("QT_QPA_PLATFORM"),
+                                              qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
+                                              qgetenv("DISPLAY"), layershell::compositorOffers);
+    if (!choice.qtPlatform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+    if (choice.layerShell)
+        layershell::choose();
 }
 
 void substituteFonts()

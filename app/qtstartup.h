@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 // Choices about the toolkit that are made once, as the program starts.
 
 // The Qt platform to use, from the environment's QT_QPA_PLATFORM, WAYLAND_DISPLAY,
@@ -11,6 +13,19 @@
 QByteArray preferredQtPlatform(const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
                                const QByteArray& sessionType, const QByteArray& display);
 
+// The platform of the bar: on Wayland with the layer shell (OFFERS_LAYER_SHELL
+// asks the compositor, only when it matters) the bar is a layer surface, which
+// stands at its place; else as preferredQtPlatform. FORCED (KESTAVOR_PLATFORM)
+// "x11" or "wayland" chooses one whatever the rest say.
+struct PlatformChoice {
+    QByteArray qtPlatform; // empty: leave QT_QPA_PLATFORM as it is
+    bool layerShell = false;
+    bool operator==(const PlatformChoice&) const = default;
+};
+PlatformChoice barPlatform(const QByteArray& forced, const QByteArray& qtQpaPlatform, const QByteArray& waylandDisplay,
+                           const QByteArray& sessionType, const QByteArray& display,
+                           const std::function<bool()>& offersLayerShell);
+
 // Descriptors the program needs beyond those already open: the toolkit's
 // connection and pipes, the store's file, its log and its index, a started
 // program's pipes, with room to spare.
@@ -18,7 +33,7 @@ constexpr int kDescriptorsNeeded = 20;
 // True when that many more descriptors can be opened now (none is kept open).
 bool descriptorsFree(int needed = kDescriptorsNeeded);
 
-// Applies preferredQtPlatform to this process's environment; call before QApplication.
+// Applies barPlatform to this process's environment; call before QApplication.
 void choosePlatformPlugin();
 
 // Font names the windows use that this system knows under other names; call

@@ -1,4 +1,5 @@
 #include "platform/qtplatform.h"
+#include "platform/wayland/layershell.h"
 
 #include "platform/qtdialogs.h"
 #include "platform/x11/x11.h"
@@ -143,6 +144,8 @@ void QtPlatform::setTopmost(QWidget& window, bool on)
     window.overrideWindowFlags(flags);
     if (QWindow* handle = window.windowHandle())
         handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    if (m_layerBar)
+        layershell::setTopmost(window, on);
     window.show();
 }
 
@@ -319,6 +322,8 @@ void QtPlatform::placeCheckSoon()
 
 void QtPlatform::setPlaceCheckCallback(std::function<void()> callback) { m_placeCheck = std::move(callback); }
 
+// Not yet for the bar's layer surface either: Qt's Wayland platform puts the
+// window back at 0,0 after it is shown, so its place would be read as 0,0.
 bool QtPlatform::placesKnown() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 bool QtPlatform::framePlaced(const QWidget& window)

@@ -91,4 +91,6 @@ private:
     std::unique_ptr<Tray> m_tray;
     std::function<void()> m_placeCheck;
     std::unique_ptr<QObject> m_placeWatcher;
+    // The bar as a Wayland layer surface, where the program chose that; else null.
+    std::unique_ptr<QObject> m_layerBar;
 };

@@ -1,4 +1,5 @@
 #include "platform/qtplatform.h"
+#include "platform/wayland/layershell.h"
 
 #include "platform/traycodes.h"
 #include "platform/x11/startupnotify.h"
@@ -232,6 +233,7 @@ private:
 QtPlatform::QtPlatform()
     : m_tray(std::make_unique<Tray>(*this))
     , m_placeWatcher(watchPlaces())
+    , m_layerBar(layershell::attach())
 {
     // Answered while the store is opened and the bar is built.
     x11::askEarly();

@@ -188,6 +188,8 @@ private slots:
 
     void preferredPlatform_data();
     void preferredPlatform();
+    void barPlatformChosen_data();
+    void barPlatformChosen();
     void descriptorsChecked();
 
     void signalClosesAndEnds_data();
@@ -877,6 +879,59 @@ void tst_qtplatform::preferredPlatform()
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, expected);
     QCOMPARE(preferredQtPlatform(qpa, waylandDisplay, sessionType, display), expected);
+}
+
+// The layer shell first where the compositor offers it, X11 next, and the
+// user's KESTAVOR_PLATFORM over both; the compositor is asked only on Wayland.
+void tst_qtplatform::barPlatformChosen_data()
+{
+    QTest::addColumn<QByteArray>("forced");
+    QTest::addColumn<QByteArray>("qpa");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<bool>("offers");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("layerShell");
+    QTest::addColumn<bool>("asked");
+    const QByteArray none;
+    const QByteArray wl("wayland-1");
+    QTest::newRow("layer shell over XWayland")
+        << none << none << wl << QByteArray(":0") << true << QByteArray("wayland") << true << true;
+    QTest::newRow("no layer shell: XWayland")
+        << none << none << wl << QByteArray(":0") << false << QByteArray("xcb") << false << true;
+    QTest::newRow("no layer shell, no X") << none << none << wl << none << false << none << false << true;
+    QTest::newRow("no Wayland display: not asked")
+        << none << none << none << QByteArray(":0") << true << QByteArray("xcb") << false << false;
+    QTest::newRow("forced X11") << QByteArray("x11") << none << wl << QByteArray(":0") << true << QByteArray("xcb")
+                                << false << false;
+    QTest::newRow("forced Wayland without layer shell")
+        << QByteArray("wayland") << none << wl << QByteArray(":0") << false << QByteArray("wayland") << false << true;
+    QTest::newRow("user's Qt platform, Wayland")
+        << none << QByteArray("wayland") << wl << QByteArray(":0") << true << none << true << true;
+    QTest::newRow("user's Qt platform, X11")
+        << none << QByteArray("xcb") << wl << QByteArray(":0") << true << none << false << false;
+    QTest::newRow("unknown forced value ignored")
+        << QByteArray("mir") << none << wl << QByteArray(":0") << false << QByteArray("xcb") << false << true;
+}
+
+void tst_qtplatform::barPlatformChosen()
+{
+    QFETCH(QByteArray, forced);
+    QFETCH(QByteArray, qpa);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, display);
+    QFETCH(bool, offers);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, layerShell);
+    QFETCH(bool, asked);
+    bool wasAsked = false;
+    const PlatformChoice choice = barPlatform(forced, qpa, waylandDisplay, "wayland", display, [&] {
+        wasAsked = true;
+        return offers;
+    });
+    QCOMPARE(choice.qtPlatform, expected);
+    QCOMPARE(choice.layerShell, layerShell);
+    QCOMPARE(wasAsked, asked);
 }
 
 // A start needs a few descriptors; without them it says so and ends, rather

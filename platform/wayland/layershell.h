@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QWidget;
+
+// The bar as a layer surface on Wayland compositors that offer the layer-shell
+// protocol: it stands at its place (margins from the output's top-left corner),
+// above or below the windows, out of the task list. Built only with the Wayland
+// feature; without it nothing is offered and nothing is done.
+namespace layershell {
+
+// Whether the compositor WAYLAND_DISPLAY names offers the layer shell: one
+// connection and one look at its globals, before the toolkit starts.
+bool compositorOffers();
+
+// The program runs its bar as a layer surface: set before QApplication, with
+// what Qt's Wayland platform needs for it in the environment.
+void choose();
+bool chosen();
+
+// Makes the top-level widget named "Form1" a layer surface each time it is shown,
+// for as long as the returned object lives; null when the layer shell is not chosen.
+std::unique_ptr<QObject> attach();
+
+// The layer of the bar: "top" while it is kept on top, else "bottom".
+void setTopmost(QWidget& window, bool on);
+
+} // namespace layershell

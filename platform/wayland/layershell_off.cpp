@@ -1,0 +1,12 @@
+#include "platform/wayland/layershell.h"
+
+// Built without the Wayland feature: the bar is never a layer surface.
+namespace layershell {
+
+bool compositorOffers() { return false; }
+void choose() { }
+bool chosen() { return false; }
+std::unique_ptr<QObject> attach() { return nullptr; }
+void setTopmost(QWidget&, bool) { }
+
+} // namespace layershell

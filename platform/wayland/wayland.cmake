@@ -1,0 +1,66 @@
+# The bar as a layer surface on Wayland (platform/wayland/). It leans on how Qt
+# 6.4's Wayland platform treats a window that bypasses the window manager and on
+# the names of its native resources, neither of which Qt promises to keep, so
+# it is built only for Qt 6.4. AUTO: on where its packages are found
+# (qt6-base-private-dev, libwayland-dev), off otherwise; the X11 path needs none
+# of it. Off unless asked for while the bar's place is not yet read back from
+# the layer surface (the exits do not save it there).
+set(KESTAVOR_WAYLAND OFF CACHE STRING "The bar as a Wayland layer surface: ON, OFF or AUTO")
+set_property(CACHE KESTAVOR_WAYLAND PROPERTY STRINGS AUTO ON OFF)
+
+set(kestavor_wayland_missing)
+if(NOT KESTAVOR_WAYLAND STREQUAL "OFF")
+  if(NOT Qt6Gui_VERSION VERSION_GREATER_EQUAL 6.4 OR NOT Qt6Gui_VERSION VERSION_LESS 6.5)
+    list(APPEND kestavor_wayland_missing "Qt 6.4 (found Qt ${Qt6Gui_VERSION}; the layer surface is written for 6.4's Wayland platform)")
+  endif()
+  # Qt's CMake files name the private headers whether or not they are installed.
+  get_target_property(kestavor_gui_private Qt6::GuiPrivate INTERFACE_INCLUDE_DIRECTORIES)
+  find_file(KESTAVOR_QPA_NATIVE qpa/qplatformnativeinterface.h PATHS ${kestavor_gui_private} NO_DEFAULT_PATH)
+  if(NOT KESTAVOR_QPA_NATIVE)
+    list(APPEND kestavor_wayland_missing "Qt's private GUI headers (qt6-base-private-dev)")
+  endif()
+  pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
+  if(NOT WAYLAND_CLIENT_FOUND)
+    list(APPEND kestavor_wayland_missing "libwayland-dev")
+  endif()
+  find_program(WAYLAND_SCANNER wayland-scanner)
+  if(NOT WAYLAND_SCANNER)
+    list(APPEND kestavor_wayland_missing "wayland-scanner (libwayland-bin)")
+  endif()
+endif()
+
+if(KESTAVOR_WAYLAND STREQUAL "OFF")
+  set(KESTAVOR_WAYLAND_BUILT OFF)
+elseif(kestavor_wayland_missing)
+  list(JOIN kestavor_wayland_missing ", " kestavor_wayland_why)
+  if(KESTAVOR_WAYLAND STREQUAL "ON")
+    message(FATAL_ERROR "KESTAVOR_WAYLAND=ON, but the Wayland layer surface needs: ${kestavor_wayland_why}")
+  endif()
+  message(STATUS "The Wayland layer surface is not built (missing: ${kestavor_wayland_why})")
+  set(KESTAVOR_WAYLAND_BUILT OFF)
+else()
+  set(KESTAVOR_WAYLAND_BUILT ON)
+endif()
+
+if(KESTAVOR_WAYLAND_BUILT)
+  message(STATUS "The Wayland layer surface is built (Qt ${Qt6Gui_VERSION})")
+  set(kestavor_protocol ${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/layer-shell.xml)
+  set(kestavor_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland)
+  add_custom_command(
+    OUTPUT ${kestavor_protocol_dir}/kestavor-layer-shell-client.h ${kestavor_protocol_dir}/kestavor-layer-shell.c
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${kestavor_protocol_dir}
+    COMMAND ${WAYLAND_SCANNER} client-header ${kestavor_protocol} ${kestavor_protocol_dir}/kestavor-layer-shell-client.h
+    COMMAND ${WAYLAND_SCANNER} private-code ${kestavor_protocol} ${kestavor_protocol_dir}/kestavor-layer-shell.c
+    DEPENDS ${kestavor_protocol}
+    COMMENT "Making the layer-shell client code")
+  enable_language(C)
+  add_library(kestavor_layershell_protocol STATIC ${kestavor_protocol_dir}/kestavor-layer-shell.c)
+  set_target_properties(kestavor_layershell_protocol PROPERTIES C_VISIBILITY_PRESET hidden)
+  target_link_libraries(kestavor_layershell_protocol PUBLIC PkgConfig::WAYLAND_CLIENT)
+  target_sources(kestavor_core PRIVATE platform/wayland/layershell.cpp
+                 ${kestavor_protocol_dir}/kestavor-layer-shell-client.h)
+  target_include_directories(kestavor_core SYSTEM PRIVATE ${kestavor_protocol_dir})
+  target_link_libraries(kestavor_core PRIVATE Qt6::GuiPrivate kestavor_layershell_protocol)
+else()
+  target_sources(kestavor_core PRIVATE platform/wayland/layershell_off.cpp)
+endif()
