@@ -1,5 +1,7 @@
 #include "app/autostart.h"
 
+#include "settings/settingsstore.h"
+
 #include "generated/desktopentry.h"
 
 #include <QDir>
@@ -9,33 +11,12 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace autostart {
 
 namespace {
 
 const char entryName[] = "kestavor40.desktop";
-
-QByteArray configHome()
-{
-    // The same folder as the settings: relative values are ignored.
-    QByteArray base = qgetenv("XDG_CONFIG_HOME");
-    if (!base.startsWith('/')) {
-        QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/')) {
-            const passwd* account = ::getpwuid(::getuid());
-            home = account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray("/");
-        }
-        while (home.endsWith('/'))
-            home.chop(1);
-        base = home + "/.config";
-    }
-    while (base.endsWith('/'))
-        base.chop(1);
-    return base;
-}
 
 // One argument of an Exec value: quoted where it holds a reserved character,
 // then escaped as any string value of a desktop entry.
@@ -86,7 +67,7 @@ bool makeFolders(const QString& folder)
 
 QString entryPath()
 {
-    return QFile::decodeName(configHome()) + QLatin1String("/autostart/") + QLatin1String(entryName);
+    return QFile::decodeName(SettingsStore::configHome()) + QLatin1String("/autostart/") + QLatin1String(entryName);
 }
 
 QString programPath() { return QFile::symLinkTarget(QStringLiteral("/proc/self/exe")); }

@@ -216,7 +216,7 @@ bool SettingsStore::Identity::operator==(const Identity& other) const
         && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-QByteArray SettingsStore::defaultPath()
+QByteArray SettingsStore::configHome()
 {
     // Relative values are not valid here and are ignored. The bytes are used
     // as they are: a folder's name need not be valid text.
@@ -234,8 +234,10 @@ QByteArray SettingsStore::defaultPath()
     }
     while (base.endsWith('/'))
         base.chop(1);
-    return base + "/kestavor40/settings.sqlite3";
+    return base;
 }
+
+QByteArray SettingsStore::defaultPath() { return configHome() + "/kestavor40/settings.sqlite3"; }
 
 SettingsStore::SettingsStore(Platform& platform, const QByteArray& nativePath, int busyTimeoutMs)
     : m_platform(platform)

@@ -29,6 +29,8 @@ public:
     // $XDG_CONFIG_HOME/kestavor40/settings.sqlite3, ~/.config when unset, as
     // the system's bytes: a folder name need not be valid text.
     static QByteArray defaultPath();
+    // $XDG_CONFIG_HOME, ~/.config when unset or not absolute, without a closing "/".
+    static QByteArray configHome();
 
     SettingsStore(Platform& platform, const QByteArray& nativePath, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     SettingsStore(Platform& platform, const QString& path, int busyTimeoutMs = kDefaultBusyTimeoutMs);

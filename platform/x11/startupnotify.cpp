@@ -1,6 +1,7 @@
 #include "platform/x11/startupnotify.h"
 
 #include "platform/logging.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -90,17 +91,6 @@ QList<QByteArray> startupMessagePieces(const QByteArray& message)
 #if QT_CONFIG(xcb)
 
 namespace {
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_connection_t* connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // A window manager that ends nothing itself, and a program that never names
 // the id on its window (xterm, xmessage), would keep the busy pointer: 15 s

@@ -1,6 +1,7 @@
 #include "platform/x11/x11.h"
 
 #include "platform/logging.h"
+#include "platform/x11/xcbreply.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -26,17 +27,6 @@ namespace x11 {
 namespace {
 
 #if QT_CONFIG(xcb)
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_connection_t* connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 // The atoms this file uses. Each costs a round trip to the X server when
 // asked for on its own, so all are asked for together as soon as the
