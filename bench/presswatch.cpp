@@ -142,8 +142,9 @@ int main(int argc, char** argv)
     }
     if (!reason) {
         usleep(useconds_t(settleMs) * 1000);
-        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, window, root, int16_t(dx), int16_t(dy)), nullptr);
+        xcb_translate_coordinates_reply_t* at =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, int16_t(dx), int16_t(dy)),
+                                            nullptr);
         if (!at) {
             reason = "the window went before the press";
         } else {
