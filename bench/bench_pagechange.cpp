@@ -11,11 +11,15 @@
 //   entries  five desktop entries, checked through GIO, whose icons come from
 //          an icon theme (hicolor under XDG_DATA_DIRS, 32 and 48 pixels);
 //   native   five executable scripts whose icons the theme has by their names.
-// Each is measured without and with the repaint of the bar's controls.
-// Prints the medians and the ratios big / small, big / stock, and entries and
-// native against small (five EXE slots); a page change
-// should take well under a frame (16 ms), and the size of the files should not
-// matter. Runs on the offscreen Qt platform.
+// Each is measured without and with the repaint of the bar's controls. The
+// strip looks at the files on the platform's workers and applies their answers
+// later on this thread, so a step lasts until every picture of the new page is
+// shown (the bar logs each one); the CPU time is the whole process's, workers
+// included. Prints the medians and the ratios big / small, big / stock, and
+// entries and native against small (five EXE slots), and the CPU time of a step
+// onto five desktop entries; a page change should take well under a frame
+// (16 ms), and the size of the files should not matter. Runs on the offscreen
+// Qt platform.
 
 #include "platform/qtplatform.h"
 #include "settings/keys.h"
@@ -27,8 +31,10 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
@@ -231,6 +237,53 @@ struct Fixture {
 // Made at the first benchmark, gone before the application.
 std::unique_ptr<Fixture> made;
 
+// The pictures shown so far, counted from the bar's log.
+int shownPictures = 0;
+QtMessageHandler passOn = nullptr;
+void countShown(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("picture shown at position")))
+        ++shownPictures;
+    else if (passOn)
+        passOn(type, context, message);
+}
+
+// Processes events until `count` more pictures than `before` are shown, or two
+// seconds pass; false then.
+bool waitForPictures(int before, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (shownPictures < before + count) {
+        if (timer.elapsed() > 2000)
+            return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// How many pictures a step onto the page at offset shows (looks that need no
+// file show none); -1 when they do not settle.
+int picturesPerStep(QScrollBar& bar, int offset)
+{
+    const int before = shownPictures;
+    bar.setValue(offset);
+    QElapsedTimer timer;
+    timer.start();
+    int last = before;
+    qint64 quietSince = 0;
+    while (timer.elapsed() - quietSince < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (shownPictures != last) {
+            last = shownPictures;
+            quietSince = timer.elapsed();
+        }
+        if (timer.elapsed() > 5000)
+            return -1;
+    }
+    return shownPictures - before;
+}
+
 Fixture& fixture()
 {
     if (made)
@@ -344,6 +397,8 @@ Fixture& fixture()
         ->setMaximum(std::end(kKinds)[-1].firstOffset + kDisplayPositions);
     f.frame->show();
     QApplication::processEvents();
+    // From now on the looks run.
+    f.platform.firstFrameShown();
     return f;
 }
 
@@ -357,16 +412,40 @@ void BM_PageChange(benchmark::State& state)
     const Kind& kind = kKinds[state.range(0)];
     const bool paint = state.range(1) != 0;
     QScrollBar& bar = *testsupport::control<QScrollBar>(*f.frame, "HScroll1");
+    // Learnt once for each kind, after a first step that may pay for cold caches.
+    static std::map<int, int> perStep;
+    if (!perStep.count(int(state.range(0)))) {
+        picturesPerStep(bar, kind.firstOffset);
+        const int pictures = picturesPerStep(bar, kind.firstOffset + kDisplayPositions);
+        if (pictures < 0 || picturesPerStep(bar, kind.firstOffset) != pictures) {
+            state.SkipWithError("the pictures of a page do not settle");
+            return;
+        }
+        perStep[int(state.range(0))] = pictures;
+    }
+    const int pictures = perStep[int(state.range(0))];
+    // Onto the second page, all its pictures shown (a step onto the page
+    // already there would show none).
+    const int shownBefore = shownPictures;
+    const bool there = bar.value() == kind.firstOffset + kDisplayPositions;
     bar.setValue(kind.firstOffset + kDisplayPositions);
-    QApplication::processEvents();
-    int page = 0;
+    if (!there && !waitForPictures(shownBefore, pictures)) {
+        state.SkipWithError("a page's pictures did not come within 2 s");
+        return;
+    }
+    int page = 1;
     for (auto _ : state) {
         page ^= 1;
+        const int before = shownPictures;
         bar.setValue(kind.firstOffset + page * kDisplayPositions);
+        if (!waitForPictures(before, pictures)) {
+            state.SkipWithError("a page's pictures did not come within 2 s");
+            return;
+        }
         if (paint)
             f.frame->repaint();
     }
-    state.SetLabel(kind.name);
+    state.SetLabel(std::string(kind.name) + ", " + std::to_string(pictures) + " pictures");
 }
 
 void kinds(benchmark::internal::Benchmark* b)
@@ -375,7 +454,11 @@ void kinds(benchmark::internal::Benchmark* b)
     for (int paint : {0, 1})
         for (int k = 0; k < int(std::size(kKinds)); ++k)
             b->Args({k, paint});
-    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+    b->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_PageChange)->Apply(kinds);
@@ -393,8 +476,10 @@ public:
     {
         for (const Run& run : runs) {
             m_failed = m_failed || run.error_occurred;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
                 m_medians[run.run_name.args] = run.GetAdjustedRealTime();
+                m_cpuMedians[run.run_name.args] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -420,10 +505,22 @@ public:
                             "entries / small %.2f, native / small %.2f\n",
                             "", entries, entries / 16000.0, native, native / 16000.0, entries / small, native / small);
         }
+        std::printf("median CPU time of the process (all threads) per page change:\n");
+        for (int paint : {0, 1}) {
+            std::printf("  %-15s", paint ? "with repaint" : "without repaint");
+            for (int kind = 0; kind < int(std::size(kKinds)); ++kind) {
+                const auto found = m_cpuMedians.find("kind:" + std::to_string(kind)
+                                                     + "/paint:" + std::to_string(paint));
+                if (found != m_cpuMedians.end())
+                    std::printf(" %s %.0f us", kKinds[kind].name, found->second);
+            }
+            std::printf("\n");
+        }
     }
 
 private:
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_cpuMedians;
     bool m_failed = false;
 };
 
@@ -435,6 +532,9 @@ int main(int argc, char** argv)
     // not an X server's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The bar logs each picture it shows; counted, not printed.
+    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.platform.debug=true"));
+    passOn = qInstallMessageHandler(countShown);
     // Repetitions of the kinds take turns, so that all see the same machine;
     // a later flag on the command line still wins.
     std::vector<char*> args(argv, argv + argc);

@@ -3,15 +3,21 @@
 # its window being mapped and painted, on an Xvfb server of its own, interleaved
 # (the order rotates every round) so that all cases see the same machine. Cases:
 # an empty store, no store file at all (the very first start), and a store with
-# every one of the 32767 slots and its icon source filled; then, on a second
-# server with openbox and tint2's tray as a real desktop, the floor against the
-# bar with an empty store. The program measured runs pinned to one CPU, the
-# X server, the bus and the watch to another: by default the two CPUs most idle
-# over the half second before (BENCH_CPU and BENCH_SERVER_CPU choose them), so
-# that the runs do not share a CPU with other work on the machine, and the watch
-# sees the first frame when it happens, not when the program next lets go of a
-# shared CPU. A run that fails is reported with its reason, and
-# makes the script fail after the figures.
+# every one of the 32767 slots and its icon source filled, and, under the large
+# Adwaita icon theme (as a GNOME session has it), five desktop-entry slots whose
+# icons the theme has against an empty store there, with the time from the first
+# frame until the five pictures are on the screen; then, on a second server with
+# openbox and tint2's tray as a real desktop, the floor against the bar with an
+# empty store. Each part runs twice: first with the program given two CPUs and
+# the X server, the bus and the watch a third (as on a desktop with a few cores,
+# where work that overlaps the toolkit's start-up is fair), then with the
+# program on one CPU alone and the server on another. By default these are the
+# CPUs most idle over the half second before (BENCH_CPUS, two of them such as
+# 3,5, BENCH_CPU and BENCH_SERVER_CPU choose them), so that the runs do not share
+# a CPU with other work on the machine, and the watch sees the first frame when
+# it happens, not when the program next lets go of a shared CPU. A run that
+# fails is reported with its reason, and makes the script fail after the
+# figures.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -41,18 +47,13 @@ PY
 }
 read -r -a idle <<<"$(idle_cpus)"
 cpu=${BENCH_CPU:-${idle[0]:-0}}
-server_cpu=${BENCH_SERVER_CPU:-${idle[1]:-$cpu}}
+server_cpu=${BENCH_SERVER_CPU:-${idle[2]:-${idle[1]:-$cpu}}}
+cpus=${BENCH_CPUS:-$cpu,${idle[1]:-$cpu}}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
-pin=()
-if command -v taskset >/dev/null; then
-  pin=(taskset -c "$server_cpu")
-  export STARTWATCH_CPU=$cpu
-  pinned="programs pinned to CPU $cpu, the X server to CPU $server_cpu"
-else
-  pinned="not pinned (no taskset)"
-fi
+have_taskset=0
+command -v taskset >/dev/null && have_taskset=1
 
 # The steps both servers share: one timed start of a case, and the medians.
 cat > "$tmp/lib.sh" <<'EOF'
@@ -64,21 +65,31 @@ range() { sort -n | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%.2f-%.2f", l
 # Makes the store of the case as it is before a start of the bar.
 prepare() { # CASE
   case "$1" in
-    empty)
-      rm -rf "$TMPD/empty"; mkdir -p "$TMPD/empty/kestavor40"
-      cp "$TMPD/template.sqlite3" "$TMPD/empty/kestavor40/settings.sqlite3" ;;
+    empty | adw-empty)
+      rm -rf "${TMPD:?}/$1"; mkdir -p "$TMPD/$1/kestavor40"
+      cp "$TMPD/template.sqlite3" "$TMPD/$1/kestavor40/settings.sqlite3" ;;
     nofile) rm -rf "$TMPD/nofile"; mkdir -p "$TMPD/nofile" ;;
-    full) ;;
+    full | entries) ;;
   esac
 }
 
 # One timed start; its milliseconds go to CASE.txt, or its reason to failures.txt.
+# The Adwaita cases run as in a GNOME session, where Qt takes Adwaita as the
+# icon theme, with the log line the bar writes as each picture is shown; for the
+# desktop entries the time from the first frame until the fifth picture is on the
+# screen goes to CASE-shown.txt.
 measure() { # CASE ROUND
-  local program=$bar out
+  local program=$bar out env=()
   [ "$1" = floor ] && program=$floor
+  case "$1" in
+    adw-empty) env=(XDG_CURRENT_DESKTOP=GNOME QT_LOGGING_RULES=kestavor.platform.debug=true) ;;
+    entries) env=(XDG_CURRENT_DESKTOP=GNOME QT_LOGGING_RULES=kestavor.platform.debug=true
+                  "STARTWATCH_SHOWN=picture shown at position" STARTWATCH_SHOWN_COUNT=5) ;;
+  esac
   prepare "$1"
-  if out=$(XDG_CONFIG_HOME=$TMPD/$1 "$watch" "KESTAVOR V4.0" "$program" 2> "$TMPD/err.txt"); then
-    echo "$out" >> "$TMPD/$1.txt"
+  if out=$(env "${env[@]}" XDG_CONFIG_HOME="$TMPD/$1" "$watch" "KESTAVOR V4.0" "$program" 2> "$TMPD/err.txt"); then
+    echo "${out%% *}" >> "$TMPD/$1.txt"
+    if [ "$1" = entries ]; then awk '{printf "%.2f\n", $2 - $1}' <<<"$out" >> "$TMPD/$1-shown.txt"; fi
   else
     { echo "  $1, round $2, failed (status $?):"; tail -n 5 "$TMPD/err.txt" | sed 's/^/    /'; } >> "$TMPD/failures.txt"
   fi
@@ -87,23 +98,30 @@ measure() { # CASE ROUND
 # Runs every case RUNS times, rotating their order each round.
 rounds() { # CASE...
   local cases=("$@") n=$# i k
-  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; done
+  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; : > "$TMPD/$case-shown.txt"; done
   # One warm-up of each, so that the first round does not pay for a cold page cache alone.
   for case in "${cases[@]}"; do measure "$case" warm-up; done
-  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; done
+  for case in "${cases[@]}"; do : > "$TMPD/$case.txt"; : > "$TMPD/$case-shown.txt"; done
   for i in $(seq "$RUNS"); do
     for k in $(seq 0 $((n - 1))); do measure "${cases[$(((i + k) % n))]}" "$i"; done
   done
 }
 
-row() { # LABEL CASE [BASE_CASE...]: median, range, ratio to each base
+row() { # LABEL CASE [BASE_CASE...]: median, range, the paired ratio to each base and its range
   local m; m=$(median < "$TMPD/$2.txt")
   [ -n "$m" ] || { printf "  %-30s   no successful run\n" "$1"; return; }
   printf "  %-30s %8.2f ms (%s, %d runs)" "$1" "$m" "$(range < "$TMPD/$2.txt")" "$(wc -l < "$TMPD/$2.txt")"
   local base b
   for base in "${@:3}"; do
     b=$(median < "$TMPD/$base.txt")
-    [ -n "$b" ] && printf "   %.3f x %s" "$(echo "$m / $b" | bc -l)" "$base"
+    [ -n "$b" ] || continue
+    # The median of the rounds' own ratios, where both ran in every round; else the medians' ratio.
+    if [ "$(wc -l < "$TMPD/$2.txt")" -eq "$(wc -l < "$TMPD/$base.txt")" ]; then
+      printf "   %.3f x %s (%s)" "$(paste "$TMPD/$2.txt" "$TMPD/$base.txt" | awk '{print $1 / $2}' | median)" "$base" \
+        "$(paste "$TMPD/$2.txt" "$TMPD/$base.txt" | awk '{print $1 / $2}' | range)"
+    else
+      printf "   %.3f x %s (medians)" "$(echo "$m / $b" | bc -l)" "$base"
+    fi
   done
   echo
 }
@@ -126,6 +144,16 @@ for n in range(1, 32768):
 db.executemany("INSERT INTO settings VALUES (?, ?, ?, ?)", rows)
 db.commit()
 PY
+# Five desktop entries whose icons only the Adwaita theme has, as a desktop's own
+# programs are.
+mkdir -p "$tmp/entries/kestavor40" "$tmp/entry-files"
+cp "$tmp/template.sqlite3" "$tmp/entries/kestavor40/settings.sqlite3"
+n=0
+for icon in utilities-terminal accessories-text-editor accessories-calculator system-file-manager web-browser; do
+  n=$((n + 1))
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=/bin/true\nIcon=%s\n' "$icon" "$icon" > "$tmp/entry-files/$icon.desktop"
+  sqlite3 "$tmp/entries/kestavor40/settings.sqlite3" "INSERT INTO settings VALUES ('Kestavor40', '設定', '$n', '$tmp/entry-files/$icon.desktop');"
+done
 : > "$tmp/failures.txt"
 
 # The per-user runtime folder a desktop session has (the bar keeps its one-bar
@@ -137,37 +165,55 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # tray icon talks to it; without one libdbus would start a bus at every start).
 # What the servers and the bus say goes to a file, shown when the part fails.
 session() { # SCRIPT
+  local pin=()
+  [ "$have_taskset" -eq 1 ] && pin=(taskset -c "$SERVER_CPU")
   "${pin[@]}" xvfb-run -a -n $((100 + RANDOM % 2000)) -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset" \
     dbus-run-session -- bash -c "source \"\$TMPD/lib.sh\"; $1" 2> "$tmp/session.txt" || {
     { echo "  a part of the benchmark failed:"; tail -n 20 "$tmp/session.txt" | sed 's/^/    /'; } >> "$tmp/failures.txt"
   }
 }
 
-echo "start-up to mapped and painted, median of $runs interleaved runs each, $pinned:"
-session '
-rounds floor empty nofile full
-row "floor (empty Qt window)" floor
-row "bar, empty store" empty floor
-row "bar, no store file" nofile floor
-row "bar, 32767 slots and icons" full floor empty
-'
-
-if command -v openbox > /dev/null && command -v tint2 > /dev/null; then
-  echo "under openbox, with tint2's tray as the notification area:"
+# Two CPUs for the program first, then one.
+for config in two one; do
+  if [ "$have_taskset" -eq 0 ]; then
+    [ "$config" = one ] && break
+    pinned="not pinned (no taskset)"
+  elif [ "$config" = two ]; then
+    export STARTWATCH_CPU=$cpus SERVER_CPU=$server_cpu
+    pinned="programs pinned to CPUs $cpus, the X server to CPU $server_cpu"
+  else
+    export STARTWATCH_CPU=$cpu SERVER_CPU=${BENCH_SERVER_CPU:-${idle[1]:-$cpu}}
+    pinned="programs pinned to CPU $cpu alone, the X server to CPU $SERVER_CPU"
+  fi
+  echo "start-up to mapped and painted, median of $runs interleaved runs each, $pinned:"
   session '
-openbox > "$TMPD/openbox.log" 2>&1 &
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-printf "panel_items = S\npanel_position = bottom center horizontal\npanel_size = 100%% 32\nsystray_icon_size = 24\n" > "$TMPD/tint2rc"
-tint2 -c "$TMPD/tint2rc" > "$TMPD/tint2.log" 2>&1 &
-for _ in $(seq 100); do xdotool search --classname tint2 > /dev/null 2>&1 && break; sleep 0.1; done
-xdotool search --classname tint2 > /dev/null 2>&1 || echo "  openbox or tint2 did not start" >> "$TMPD/failures.txt"
-rounds floor empty
-row "floor (empty Qt window)" floor
-row "bar, empty store" empty floor
-'
-else
-  echo "  openbox or tint2 is missing: no run with a real tray host" | tee -a "$tmp/failures.txt"
-fi
+  rounds floor empty nofile full adw-empty entries
+  row "floor (empty Qt window)" floor
+  row "bar, empty store" empty floor
+  row "bar, no store file" nofile floor
+  row "bar, 32767 slots and icons" full floor empty
+  row "Adwaita: bar, empty store" adw-empty floor
+  row "Adwaita: 5 desktop entries" entries floor adw-empty
+  row "  first frame to 5 pictures" entries-shown
+  '
+
+  if command -v openbox > /dev/null && command -v tint2 > /dev/null; then
+    echo "under openbox, with tint2's tray as the notification area:"
+    session '
+  openbox > "$TMPD/openbox.log" 2>&1 &
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+  printf "panel_items = S\npanel_position = bottom center horizontal\npanel_size = 100%% 32\nsystray_icon_size = 24\n" > "$TMPD/tint2rc"
+  tint2 -c "$TMPD/tint2rc" > "$TMPD/tint2.log" 2>&1 &
+  for _ in $(seq 100); do xdotool search --classname tint2 > /dev/null 2>&1 && break; sleep 0.1; done
+  xdotool search --classname tint2 > /dev/null 2>&1 || echo "  openbox or tint2 did not start" >> "$TMPD/failures.txt"
+  rounds floor empty
+  row "floor (empty Qt window)" floor
+  row "bar, empty store" empty floor
+  '
+  else
+    echo "  openbox or tint2 is missing: no run with a real tray host" | tee -a "$tmp/failures.txt"
+  fi
+done
 
 if [ -s "$tmp/failures.txt" ]; then
   echo "failed runs:"

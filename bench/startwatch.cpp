@@ -2,8 +2,13 @@
 // mapped and first painted on the X server (the first damage to that window),
 // then ends the program. Used by the start-up benchmark. When the program ends
 // first, or nothing is painted within 20 s, it says why on stderr and fails.
-// With STARTWATCH_CPU set, the program runs on that CPU alone, apart from the
-// watch and the X server, so that neither waits for the other's CPU.
+// With STARTWATCH_CPU set (a CPU, or a list such as 2,5), the program runs on
+// those CPUs alone, apart from the watch and the X server, so that neither waits
+// for the other's CPU. With STARTWATCH_SHOWN set to a text and
+// STARTWATCH_SHOWN_COUNT to N, the watch also waits until the program has
+// written N lines holding that text to stderr and its window has been painted
+// once more after the last, and prints the milliseconds until then as a second
+// figure (the program's other stderr lines pass through).
 //   startwatch TITLE PROGRAM [ARGS...]
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -16,6 +21,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +54,23 @@ bool isViewable(xcb_connection_t* c, xcb_window_t w)
     return viewable;
 }
 
+// Sets the CPUs of the calling process from a list such as "3" or "2,5".
+void pinTo(const char* list)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const char* p = list; *p;) {
+        char* end = nullptr;
+        const long cpu = strtol(p, &end, 10);
+        if (end == p)
+            break;
+        CPU_SET(int(cpu), &set);
+        p = *end == ',' ? end + 1 : end;
+    }
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        perror("startwatch: STARTWATCH_CPU");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,26 +96,64 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 
+    const char* shownText = getenv("STARTWATCH_SHOWN");
+    const int shownCount = shownText ? atoi(getenv("STARTWATCH_SHOWN_COUNT") ?: "1") : 0;
+    int errPipe[2] = {-1, -1};
+    if (shownText && pipe(errPipe) != 0) {
+        perror("startwatch: pipe");
+        return 2;
+    }
+
     const double start = nowMs();
     const pid_t child = fork();
     if (child == 0) {
-        if (const char* cpu = getenv("STARTWATCH_CPU")) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(atoi(cpu), &set);
-            if (sched_setaffinity(0, sizeof set, &set) != 0)
-                perror("startwatch: STARTWATCH_CPU");
+        if (const char* cpu = getenv("STARTWATCH_CPU"))
+            pinTo(cpu);
+        if (shownText) {
+            dup2(errPipe[1], STDERR_FILENO);
+            close(errPipe[0]);
+            close(errPipe[1]);
         }
         execvp(argv[2], argv + 2);
         _exit(127);
     }
+    if (shownText)
+        close(errPipe[1]);
 
     double painted = -1;
+    double shown = -1;
+    int seen = 0;               // lines holding shownText so far
+    bool lastSeen = !shownText; // all of them, and the window is to be painted once more
+    std::string pending;
     int status = 0;
     bool ended = false;
     const char* reason = nullptr;
-    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    while (painted < 0 && !reason) {
+    pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    const auto done = [&] { return painted >= 0 && (!shownText || shown >= 0); };
+    // Reads what the program has written to stderr so far, without waiting.
+    const auto readErr = [&] {
+        while (fds[1].fd >= 0 && poll(&fds[1], 1, 0) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(fds[1].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[1].fd);
+                fds[1].fd = -1;
+                break;
+            }
+            pending.append(buffer, size_t(n));
+            for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+                const std::string_view line(pending.data(), eol);
+                if (line.find(shownText) != std::string_view::npos) {
+                    if (++seen == shownCount)
+                        lastSeen = true;
+                } else {
+                    fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+                }
+            }
+        }
+    };
+    while (!done() && !reason) {
+        readErr();
         xcb_generic_event_t* event = xcb_poll_for_event(c);
         if (!event) {
             if (xcb_connection_has_error(c)) {
@@ -103,7 +164,7 @@ int main(int argc, char** argv)
             } else if (nowMs() - start > 20000) {
                 reason = "no window of that title was painted within 20 s";
             } else {
-                poll(&fd, 1, 50);
+                poll(fds, fds[1].fd >= 0 ? 2 : 1, 50);
             }
             continue;
         }
@@ -114,8 +175,20 @@ int main(int argc, char** argv)
             xcb_flush(c);
         } else if (type == ext->first_event + XCB_DAMAGE_NOTIFY) {
             auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-            if (isViewable(c, e->drawable) && windowName(c, e->drawable) == title)
-                painted = nowMs() - start;
+            // A line written before this paint is in the pipe by now.
+            readErr();
+            if (shownText) {
+                // Repaired, so that the next paint is reported too.
+                xcb_damage_subtract(c, e->damage, XCB_NONE, XCB_NONE);
+                xcb_flush(c);
+            }
+            if (isViewable(c, e->drawable) && windowName(c, e->drawable) == title) {
+                const double now = nowMs() - start;
+                if (painted < 0)
+                    painted = now;
+                if (lastSeen && shownText && shown < 0)
+                    shown = now;
+            }
         }
         free(event);
     }
@@ -124,7 +197,9 @@ int main(int argc, char** argv)
         waitpid(child, &status, 0);
     }
     xcb_disconnect(c);
-    if (painted < 0) {
+    if (!done()) {
+        if (painted >= 0)
+            reason = "the window was painted, but not all of its pictures were shown";
         if (ended && WIFEXITED(status))
             fprintf(stderr, "startwatch: %s (exit status %d)\n", reason, WEXITSTATUS(status));
         else if (ended && WIFSIGNALED(status))
@@ -133,6 +208,9 @@ int main(int argc, char** argv)
             fprintf(stderr, "startwatch: %s\n", reason);
         return 1;
     }
-    printf("%.2f\n", painted);
+    if (shownText)
+        printf("%.2f %.2f\n", painted, shown);
+    else
+        printf("%.2f\n", painted);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "slots/slotstrip.h"
 
+#include "platform/logging.h"
 #include "platform/platform.h"
 #include "settings/conversions.h"
 #include "settings/settingsstore.h"
@@ -63,8 +64,11 @@ void SlotStrip::showSlot(int k, const QString& path)
                      dpr](FileLooks& files) -> Platform::LookAnswer {
         SlotPicture picture = lookAtSlot(files, path, source, sizePx);
         return [strip, k, ticket, dpr, picture = std::move(picture)]() mutable {
-            if (strip && strip->m_lookTickets[size_t(k - 1)] == ticket)
+            if (strip && strip->m_lookTickets[size_t(k - 1)] == ticket) {
                 strip->showSlotPicture(k, picture, dpr);
+                // The benchmarks see from this when a page's pictures are all there.
+                qCDebug(lcPlatform, "picture shown at position %d", k);
+            }
         };
     });
 }
