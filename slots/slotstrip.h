@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +118,10 @@ private:
     void runEntry(int k, const QString& path);
     void startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts);
     bool pressWaiting(int k, quint64 ticket) const;
+    // What a start's answer does on the user-interface thread: the second message
+    // when it failed, then the end of the press.
+    static std::function<void()> startAnswer(QPointer<SlotStrip> strip, int k, quint64 ticket, const QString& path,
+                                             bool started, const QString& startupId);
     // The first message (not executable) and the end of the press; the second (cannot start).
     void refuseEntry(int k, const QString& path);
     void entryFailed(int k, const QString& path);

@@ -91,12 +91,19 @@ void SlotStrip::runEntry(int k, const QString& path)
         startEntry(k, ticket, path, StartWay::Direct, std::nullopt);
         return;
     }
-    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path](FileLooks& files) -> Platform::LookAnswer {
+    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path,
+                     deadline = press.deadline](FileLooks& files) -> Platform::LookAnswer {
         FileFacts facts = files.fileFacts(path);
-        return [strip, k, ticket, path, facts = std::move(facts)] {
+        const StartWay way = CaseOf(path, facts.kind).start;
+        // A Linux program starts right here, in the same look; a desktop entry
+        // first goes back for its launch feedback, which needs the display.
+        if (way == StartWay::Direct) {
+            const bool started = !deadline->load() && files.startDetached(path, &facts);
+            return startAnswer(strip, k, ticket, path, started, {});
+        }
+        return [strip, k, ticket, path, way, facts = std::move(facts)] {
             if (!strip || !strip->pressWaiting(k, ticket))
                 return;
-            const StartWay way = CaseOf(path, facts.kind).start;
             if (way == StartWay::Refused) {
                 strip->refuseEntry(k, path);
                 return;
@@ -104,6 +111,22 @@ void SlotStrip::runEntry(int k, const QString& path)
             strip->startEntry(k, ticket, path, way, facts);
         };
     });
+}
+
+Platform::LookAnswer SlotStrip::startAnswer(QPointer<SlotStrip> strip, int k, quint64 ticket, const QString& path,
+                                            bool started, const QString& startupId)
+{
+    return [strip, k, ticket, path, started, startupId] {
+        if (!strip)
+            return;
+        if (!started && !startupId.isEmpty())
+            strip->m_platform.endStartup(startupId);
+        if (!strip->pressWaiting(k, ticket))
+            return;
+        if (!started)
+            strip->entryFailed(k, path);
+        strip->pressDone(k);
+    };
 }
 
 void SlotStrip::startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts)
@@ -119,17 +142,7 @@ void SlotStrip::startEntry(int k, quint64 ticket, const QString& path, StartWay 
         const bool started = !deadline->load()
             && (way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known, startupId)
                                               : files.startDetached(path, known));
-        return [strip, k, ticket, path, started, startupId] {
-            if (!strip)
-                return;
-            if (!started && !startupId.isEmpty())
-                strip->m_platform.endStartup(startupId);
-            if (!strip->pressWaiting(k, ticket))
-                return;
-            if (!started)
-                strip->entryFailed(k, path);
-            strip->pressDone(k);
-        };
+        return startAnswer(strip, k, ticket, path, started, startupId);
     });
 }
 
