@@ -164,7 +164,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    struct sigaction sa {};
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGUSR1, &sa, nullptr);
