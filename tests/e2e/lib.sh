@@ -93,6 +93,15 @@ win_geometry() {
   echo "$(awk '/Absolute upper-left X/{print $4}' <<<"$info") $(awk '/Absolute upper-left Y/{print $4}' <<<"$info") $(awk '/Width:/{print $2}' <<<"$info") $(awk '/Height:/{print $2}' <<<"$info")"
 }
 
+# Every bar on the screen, of any process: windows with the caption and the bar's size.
+all_bars() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null); do
+    [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && echo "$w"
+  done
+  return 0
+}
+
 # Asks the window to close the way a window manager's close box does: the
 # WM_DELETE_WINDOW client message (through libX11 from Python's ctypes, since
 # xdotool of Debian 12 only destroys windows). Returns 2 when python3 is missing.

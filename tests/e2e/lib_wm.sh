@@ -14,12 +14,31 @@ frame_of() {
   printf '%d\n' "$w"
 }
 
+# The place of the window's frame on the screen, as "x y"; and a wait for it.
+frame_place() { win_geometry "$(frame_of "$1")" | cut -d' ' -f1-2; }
+
+wait_frame_place() { # WINDOW "X Y"
+  for _ in $(seq 50); do
+    [ "$(frame_place "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the frame is at $(frame_place "$1"), not $2"
+}
+
 # Starts openbox with its own settings and waits until it is at work. Ended by
 # stop_wm.
+# start_openbox --undecorated TITLE gives windows of that title no frame, as
+# window managers that draw no title bar on a tool window (kwin) leave them.
 start_openbox() {
   # XDG_CONFIG_HOME is the test's own, so openbox takes the stock settings,
   # never the user's; started without a session manager and without autostart.
-  openbox --sm-disable > "$E2E_TMP/openbox.log" 2>&1 &
+  local config=()
+  if [ "${1:-}" = --undecorated ]; then
+    sed "s|<applications>|<applications><application title=\"$2\"><decor>no</decor></application>|" \
+      /etc/xdg/openbox/rc.xml > "$E2E_TMP/openbox-rc.xml"
+    config=(--config-file "$E2E_TMP/openbox-rc.xml")
+  fi
+  openbox --sm-disable "${config[@]}" > "$E2E_TMP/openbox.log" 2>&1 &
   WM_PID=$!
   local check=
   for _ in $(seq 300); do

@@ -6,17 +6,8 @@
 source "$E2E_DIR/lib_wm.sh"
 trap 'stop_wm' EXIT
 hold_display
-start_openbox
-
-frame_place() { win_geometry "$(frame_of "$1")" | cut -d' ' -f1-2; }
-
-wait_frame_place() { # WINDOW "X Y"
-  for _ in $(seq 50); do
-    [ "$(frame_place "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the frame is at $(frame_place "$1"), not $2"
-}
+# As under kwin, the bar has no title bar to be moved by: only its logo strip.
+start_openbox --undecorated 'KESTAVOR V4.0'
 
 # The bar's own windows other than the bar: a menu, a dialog, the help window.
 other_windows() { xdotool search --onlyvisible --pid "$BAR_PID" 2>/dev/null | grep -vx "$BAR_WIN" || true; }
@@ -39,6 +30,9 @@ store_set X=3000 Y=1500
 start_bar
 wait_wm_state "$BAR_WIN" Normal
 wait_frame_place "$BAR_WIN" "200 100"
+# Openbox leaves a border of one pixel round an undecorated window.
+[ "$(win_geometry "$(frame_of "$BAR_WIN")" | cut -d' ' -f4)" -le 57 ] \
+  || fail "the bar has a title bar to move it by: $(win_geometry "$(frame_of "$BAR_WIN")")"
 
 # --- Pressed and released in place: the menu, and the bar stays.
 xdotool mousemove --sync --window "$BAR_WIN" 9 20 click 1

@@ -10,15 +10,6 @@ hold_display
 # The hide button (Picture17), in the bar's client coordinates.
 hide_bar() { xdotool mousemove --sync --window "$BAR_WIN" 29 46 click 1; }
 
-# Every bar on the screen, of any process: windows with the caption and the bar's size.
-all_bars() {
-  local w
-  for w in $(xdotool search --all --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null); do
-    [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && echo "$w"
-  done
-  return 0
-}
-
 # Starts the program again and expects it to hand over and end with 0 soon.
 second_start() {
   local rc=0

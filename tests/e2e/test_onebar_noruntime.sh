@@ -14,14 +14,6 @@ unset XDG_RUNTIME_DIR
 mkdir -m 700 "$TMPDIR/runtime-$(id -un)"
 chown nobody "$TMPDIR/runtime-$(id -un)"
 
-all_bars() {
-  local w
-  for w in $(xdotool search --all --onlyvisible --name '^KESTAVOR V4.0$' 2>/dev/null); do
-    [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && echo "$w"
-  done
-  return 0
-}
-
 start_bar
 rc=0
 timeout 30 "$KESTAVOR_BIN" > "$E2E_TMP/second.log" 2>&1 || rc=$?

@@ -50,17 +50,6 @@ check_owned() { # WINDOW WHAT [OWNER]
   has_net_wm_state "$1" SKIP_TASKBAR || fail "$2 has a taskbar entry: $(net_wm_state "$1" | tr '\n' ' ')"
 }
 
-# The frame's place on the screen, as "x y".
-frame_place() { win_geometry "$(frame_of "$1")" | cut -d' ' -f1-2; }
-
-wait_frame_place() { # WINDOW "X Y"
-  for _ in $(seq 50); do
-    [ "$(frame_place "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the frame is at $(frame_place "$1"), not $2"
-}
-
 wait_frame_geometry() { # WINDOW "X Y W H"
   for _ in $(seq 100); do
     [ "$(win_geometry "$(frame_of "$1")")" = "$2" ] && return 0
