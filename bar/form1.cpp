@@ -173,10 +173,17 @@ void Form1::paintEvent(QPaintEvent* event)
     QWidget::paintEvent(event);
     // The slots' files are looked at once the first frame is on the screen
     // (after this paint has been flushed), so that no file can hold it back.
-    if (!m_firstFramePainted) {
-        m_firstFramePainted = true;
-        QTimer::singleShot(0, this, [this] { m_platform.firstFrameShown(); });
-    }
+    if (!m_firstFramePainted)
+        QTimer::singleShot(0, this, [this] { firstFrameShown(); });
+    m_firstFramePainted = true;
+}
+
+void Form1::firstFrameShown()
+{
+    if (m_looksStarted)
+        return;
+    m_looksStarted = true;
+    m_platform.firstFrameShown();
 }
 
 void Form1::showControls()
@@ -280,6 +287,9 @@ void Form1::Form_Load()
     }
 
     AddTrayIcon();
+    // A bar that is never painted (mapped on a desktop not shown, say) still
+    // gets its pictures.
+    QTimer::singleShot(kLooksAtTheLatestMs, this, [this] { firstFrameShown(); });
 }
 
 void Form1::Form_QueryUnload()

@@ -123,6 +123,10 @@ private:
     QPointer<QWidget> form2; // the open icon-count dialog, if any
     QPointer<QWidget> form4; // the open help window, if any
     bool m_firstFramePainted = false;
+    bool m_looksStarted = false;
+    // The slots' files are looked at after the first frame, or this long after the start.
+    static constexpr int kLooksAtTheLatestMs = 2000;
+    void firstFrameShown();
 
     SettingsStore& m_store;
     BarSettings m_settings{m_store};
