@@ -113,10 +113,11 @@ void tst_singlebar::silentBarIsNoAnswer()
     std::vector<std::unique_ptr<SingleBar>> later;
     std::vector<std::thread> threads;
     std::vector<SingleBar::Start> got(24, SingleBar::Start::First);
-    for (std::size_t i = 0; i < got.size(); ++i) {
+    // All made first: the threads must not read the list while it grows.
+    for (std::size_t i = 0; i < got.size(); ++i)
         later.push_back(std::make_unique<SingleBar>(runtime.path(), "xcb :5 ", "/s/settings.sqlite3"));
-        threads.emplace_back([&, i] { got[i] = later[i]->claim(); });
-    }
+    for (std::size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&got, bar = later[i].get(), i] { got[i] = bar->claim(); });
     for (auto& thread : threads)
         thread.join();
     for (const SingleBar::Start start : got)
