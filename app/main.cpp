@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
@@ -41,22 +42,22 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString storePath = SettingsStore::defaultPath();
-    SingleBar single({}, SingleBar::currentDisplay(), storePath);
-    switch (single.claim()) {
-    case SingleBar::Start::First:
-        break;
-    case SingleBar::Start::Forwarded:
-        return 0;
-    case SingleBar::Start::NoAnswer:
-        std::fputs("Kestavor V4.0 は既に動いていますが、応答がありません\n", stderr);
-        return 1;
-    }
-
-    substituteFonts();
-    loadToolkitTranslations();
-
     int status = 0;
     {
+        SingleBar single({}, SingleBar::currentDisplay(), storePath);
+        switch (single.claim()) {
+        case SingleBar::Start::First:
+            break;
+        case SingleBar::Start::Forwarded:
+            return 0;
+        case SingleBar::Start::NoAnswer:
+            std::fputs("Kestavor V4.0 は既に動いていますが、応答がありません\n", stderr);
+            return 1;
+        }
+
+        substituteFonts();
+        loadToolkitTranslations();
+
         // The bar, the store and the tray icon are ended as usual: the store closes
         // its file, and the icon leaves the notification area.
         QtPlatform platform;
@@ -71,8 +72,11 @@ int main(int argc, char* argv[])
         status = app->exec();
     }
     // A look at a file system that never answers may keep this process alive
-    // after it ends: the lock and the store are closed by now, and the windows
-    // go with the display connection, so a new start finds the place free.
+    // after it ends, and may still be running: the store, the lock and the
+    // socket are closed by now, the windows go with the display connection, and
+    // the process ends without running the libraries' static destructors, which
+    // such a look may still be using. A new start finds the place free.
     x11::hangUp();
-    return status;
+    std::fflush(nullptr);
+    ::_exit(status);
 }

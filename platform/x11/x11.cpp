@@ -449,10 +449,12 @@ void sync() { syncConnection(); }
 
 void x11::hangUp()
 {
+#if QT_CONFIG(xcb)
     if (xcb_connection_t* c = connection()) {
         xcb_flush(c);
         ::shutdown(xcb_get_file_descriptor(c), SHUT_RDWR);
     }
+#endif
 }
 
 #include "x11.moc"
