@@ -127,8 +127,9 @@ bool QtFileLooks::startDetached(const QString& path, const FileFacts* known)
     // Only a press that found a Linux program has looked already, and such a
     // file never goes through wine; any other start looks here, once.
     const FileFacts facts = known ? *known : learnLaunchFacts(path);
-    const std::optional<LaunchPlan> plan = planLaunch(path, facts,
-                                                      QStandardPaths::findExecutable(QStringLiteral("wine")));
+    // PATH is searched for wine only for a file that goes through it.
+    const QString wine = NeedsWine(path, facts) ? QStandardPaths::findExecutable(QStringLiteral("wine")) : QString();
+    const std::optional<LaunchPlan> plan = planLaunch(path, facts, wine);
     if (!plan)
         return false;
     const int error = spawnDetached(*plan);
