@@ -344,8 +344,12 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
 {
     if (nameOrPath.isEmpty() || sizePx <= 0)
         return {};
+    // Ways a kept picture was made: 1 a theme's file, 2 a picture file as it is.
+    const auto pictureFile = [&](const QString& path) {
+        return m_kept.picture(path, sizePx, 2, [&] { return loadImageFile(path, sizePx); });
+    };
     if (QDir::isAbsolutePath(nameOrPath))
-        return loadImageFile(nameOrPath, sizePx);
+        return pictureFile(nameOrPath);
     // The toolkit's theme settings, but our own look-up and read: the
     // toolkit's would open whatever file sits at a picture's place.
     const QString file = findThemeIconFile(m_places, nameOrPath, sizePx);
@@ -358,8 +362,7 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};
     for (const char* suffix : {".png", ".svg", ".xpm"}) {
-        const QImage image = loadImageFile(QStringLiteral("/usr/share/pixmaps/") + nameOrPath + QLatin1String(suffix),
-                                           sizePx);
+        const QImage image = pictureFile(QStringLiteral("/usr/share/pixmaps/") + nameOrPath + QLatin1String(suffix));
         if (!image.isNull())
             return image;
     }
