@@ -104,8 +104,8 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
         connect(button, &PictureBox::mouseUp, this, [this, k](int, int, float, float) { SlotButton_MouseUp(k + 1); });
         connect(button, &PictureBox::activated, this, [this, k] { SlotButton_Activated(k + 1); });
         connect(button, &PictureBox::menuRequested, this, [this, k] { SlotButton_MenuRequested(k + 1); });
-        // A file dropped on the button registers there (slots/slotdrop.cpp);
-        // the arrow keys move among the buttons (slots/paging.cpp).
+        // A file dropped on the button registers there (slotstrip_drop.cpp);
+        // the arrow keys move among the buttons (slotstrip_paging.cpp).
         button->installEventFilter(this);
     }
     // Drops are taken once the event loop runs: made a drop site while the bar

@@ -156,7 +156,6 @@ private:
     bool buttonArrowKey(QObject* watched, QEvent* event);
     // The slot shown at display position k now.
     int slotAt(int k) const;
-    // Removes the key when it reads non-empty; false when that removal failed.
 
     // Display positions 1 to 5: the button in front and the backing picture
     // behind it that shows while the button is pressed.
