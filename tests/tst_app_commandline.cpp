@@ -10,7 +10,7 @@
 
 Q_DECLARE_METATYPE(StartAction)
 
-class tst_commandline : public QObject {
+class tst_app_commandline : public QObject {
     Q_OBJECT
 private slots:
     void parse_data();
@@ -29,7 +29,7 @@ private slots:
     void noDisplay();
 };
 
-void tst_commandline::parse_data()
+void tst_app_commandline::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<StartAction>("action");
@@ -51,7 +51,7 @@ void tst_commandline::parse_data()
                                << QString("-platform");
 }
 
-void tst_commandline::parse()
+void tst_app_commandline::parse()
 {
     QFETCH(QStringList, arguments);
     QFETCH(StartAction, action);
@@ -61,7 +61,7 @@ void tst_commandline::parse()
     QCOMPARE(got.badOption, badOption);
 }
 
-void tst_commandline::parseAutostart_data()
+void tst_app_commandline::parseAutostart_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<StartAction>("action");
@@ -80,7 +80,7 @@ void tst_commandline::parseAutostart_data()
         << QStringList{"--autostart", "--help"} << StartAction::BadAutostartValue << false << QString("--help");
 }
 
-void tst_commandline::parseAutostart()
+void tst_app_commandline::parseAutostart()
 {
     QFETCH(QStringList, arguments);
     QFETCH(StartAction, action);
@@ -92,7 +92,7 @@ void tst_commandline::parseAutostart()
     QCOMPARE(got.badOption, badValue);
 }
 
-void tst_commandline::texts()
+void tst_app_commandline::texts()
 {
     const QString usage = usageText("/home/u/.config/kestavor40/settings.sqlite3");
     QVERIFY(usage.startsWith("使い方: kestavor40 [--help | --version | --autostart on|off]\n"));
@@ -103,7 +103,7 @@ void tst_commandline::texts()
     QVERIFY(versionText().startsWith("Kestavor V4.0 (kestavor40 4."));
 }
 
-void tst_commandline::autostartPath_data()
+void tst_app_commandline::autostartPath_data()
 {
     QTest::addColumn<QByteArray>("xdgConfigHome");
     QTest::addColumn<QByteArray>("home");
@@ -117,7 +117,7 @@ void tst_commandline::autostartPath_data()
                                          << QString("/home/u/.config/autostart/kestavor40.desktop");
 }
 
-void tst_commandline::autostartPath()
+void tst_app_commandline::autostartPath()
 {
     QFETCH(QByteArray, xdgConfigHome);
     QFETCH(QByteArray, home);
@@ -131,7 +131,7 @@ void tst_commandline::autostartPath()
     QCOMPARE(got, path);
 }
 
-void tst_commandline::execNamesProgram_data()
+void tst_app_commandline::execNamesProgram_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("program");
@@ -157,7 +157,7 @@ void tst_commandline::execNamesProgram_data()
         << "[Desktop Entry]\nTryExec=/usr/bin/kestavor40\nExec=/usr/bin/kestavor40\n[Desktop Action a]\nExec=other\n";
 }
 
-void tst_commandline::execNamesProgram()
+void tst_app_commandline::execNamesProgram()
 {
     QFETCH(QString, entry);
     QFETCH(QString, program);
@@ -173,7 +173,7 @@ static QStringList withoutExec(const QString& entry)
     return lines;
 }
 
-void tst_commandline::autostartOnOff()
+void tst_app_commandline::autostartOnOff()
 {
     QTemporaryDir config;
     QVERIFY(config.isValid());
@@ -214,7 +214,7 @@ void tst_commandline::autostartOnOff()
     qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
-void tst_commandline::autostartCopiesInstalledEntry()
+void tst_app_commandline::autostartCopiesInstalledEntry()
 {
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
@@ -236,7 +236,7 @@ void tst_commandline::autostartCopiesInstalledEntry()
              "[Desktop Entry]\nType=Application\nName=Installed\nExec=" + program + "\n");
 }
 
-void tst_commandline::autostartFailures()
+void tst_app_commandline::autostartFailures()
 {
     QTemporaryDir config;
     QVERIFY(config.isValid());
@@ -270,7 +270,7 @@ void tst_commandline::autostartFailures()
     qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
-void tst_commandline::noDisplay_data()
+void tst_app_commandline::noDisplay_data()
 {
     QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<QByteArray>("display");
@@ -289,7 +289,7 @@ void tst_commandline::noDisplay_data()
                                          "表示できる画面がありません (DISPLAY は未設定, WAYLAND_DISPLAY=wayland-0)");
 }
 
-void tst_commandline::noDisplay()
+void tst_app_commandline::noDisplay()
 {
     QFETCH(QByteArray, platform);
     QFETCH(QByteArray, display);
@@ -300,5 +300,5 @@ void tst_commandline::noDisplay()
     QVERIFY(!got.contains('\n'));
 }
 
-QTEST_GUILESS_MAIN(tst_commandline)
+QTEST_GUILESS_MAIN(tst_app_commandline)
 #include "tst_app_commandline.moc"

@@ -51,14 +51,14 @@ private:
 
 } // namespace
 
-class tst_sessionbus : public QObject {
+class tst_app_sessionbus : public QObject {
     Q_OBJECT
 private slots:
     void answers_data();
     void answers();
 };
 
-void tst_sessionbus::answers_data()
+void tst_app_sessionbus::answers_data()
 {
     QTest::addColumn<QString>("address"); // %1: a folder holding "bus" (answers), "silent" and nothing else
     QTest::addColumn<bool>("runtimeBus"); // the runtime folder is that folder
@@ -74,7 +74,7 @@ void tst_sessionbus::answers_data()
     QTest::newRow("another kind") << "tcp:host=localhost,port=1" << false << true;
 }
 
-void tst_sessionbus::answers()
+void tst_app_sessionbus::answers()
 {
     QFETCH(QString, address);
     QFETCH(bool, runtimeBus);
@@ -88,5 +88,5 @@ void tst_sessionbus::answers()
              usable);
 }
 
-QTEST_GUILESS_MAIN(tst_sessionbus)
+QTEST_GUILESS_MAIN(tst_app_sessionbus)
 #include "tst_app_sessionbus.moc"

@@ -30,7 +30,7 @@ static SingleBar::Start claimOnThread(SingleBar& later)
     return got;
 }
 
-class tst_singlebar : public QObject {
+class tst_app_singlebar : public QObject {
     Q_OBJECT
 private slots:
     void socketPath();
@@ -43,7 +43,7 @@ private slots:
     void endedBarFreesTheClaim();
 };
 
-void tst_singlebar::socketPath()
+void tst_app_singlebar::socketPath()
 {
     const QString a = SingleBar::socketPath("/run/user/1000", "xcb :0 ", "/h/.config/kestavor40/settings.sqlite3");
     QVERIFY(a.startsWith("/run/user/1000/kestavor40-"));
@@ -55,7 +55,7 @@ void tst_singlebar::socketPath()
         SingleBar::socketPath("/run/user/1001", "xcb :0 ", "/h/.config/kestavor40/settings.sqlite3").left(16)));
 }
 
-void tst_singlebar::laterStartForwards_data()
+void tst_app_singlebar::laterStartForwards_data()
 {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("store");
@@ -69,7 +69,7 @@ void tst_singlebar::laterStartForwards_data()
                                    << "/t/settings.sqlite3" << false;
 }
 
-void tst_singlebar::laterStartForwards()
+void tst_app_singlebar::laterStartForwards()
 {
     QFETCH(QString, display);
     QFETCH(QString, store);
@@ -90,7 +90,7 @@ void tst_singlebar::laterStartForwards()
 
 // A start while the bar is still starting: its request waits until the bar
 // serves, and is answered then.
-void tst_singlebar::requestsBeforeServe()
+void tst_app_singlebar::requestsBeforeServe()
 {
     QTemporaryDir runtime;
     SingleBar first(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
@@ -105,7 +105,7 @@ void tst_singlebar::requestsBeforeServe()
 // A bar that holds the claim and never takes requests (stopped, or stuck):
 // later starts say so after a few seconds, also once its queue is full and a
 // blocking connect would wait for ever.
-void tst_singlebar::silentBarIsNoAnswer()
+void tst_app_singlebar::silentBarIsNoAnswer()
 {
     QTemporaryDir runtime;
     SingleBar first(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
@@ -127,14 +127,14 @@ void tst_singlebar::silentBarIsNoAnswer()
 // Without a runtime folder of its own (Qt refuses a fallback folder that is
 // not the user's), and with a runtime folder whose socket path is too long,
 // the check still finds the running bar.
-void tst_singlebar::folderWithoutRoom_data()
+void tst_app_singlebar::folderWithoutRoom_data()
 {
     QTest::addColumn<QString>("under"); // the runtime folder inside the temporary one
     QTest::newRow("a long runtime folder") << QString(90, QLatin1Char('r'));
     QTest::newRow("a private folder") << QString();
 }
 
-void tst_singlebar::folderWithoutRoom()
+void tst_app_singlebar::folderWithoutRoom()
 {
     QFETCH(QString, under);
     QTemporaryDir temporary;
@@ -169,7 +169,7 @@ void tst_singlebar::folderWithoutRoom()
 
 // The socket file of a bar that is gone stays behind; it must not be in the
 // way of the next bar.
-void tst_singlebar::endedBarFreesTheClaim()
+void tst_app_singlebar::endedBarFreesTheClaim()
 {
     QTemporaryDir runtime;
     const QString path = SingleBar::socketPath(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
@@ -189,5 +189,5 @@ void tst_singlebar::endedBarFreesTheClaim()
     QCOMPARE(calls, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_singlebar)
+QTEST_GUILESS_MAIN(tst_app_singlebar)
 #include "tst_app_singlebar.moc"

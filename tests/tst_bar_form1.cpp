@@ -36,7 +36,7 @@ struct Bar : testsupport::BarFixture {
     }
 };
 
-class tst_form1 : public QObject {
+class tst_bar_form1 : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -86,7 +86,7 @@ private slots:
     void reopenedDialogComesBack();
 };
 
-void tst_form1::startupOnEmptyStore()
+void tst_bar_form1::startupOnEmptyStore()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -108,7 +108,7 @@ void tst_form1::startupOnEmptyStore()
     QCOMPARE(bar.get(kKeyY), QString());
 }
 
-void tst_form1::startupPosition_data()
+void tst_bar_form1::startupPosition_data()
 {
     QTest::addColumn<QString>("x");
     QTest::addColumn<QString>("y");
@@ -128,7 +128,7 @@ void tst_form1::startupPosition_data()
                                     << " 45" << QPoint(20, 3) << 300.f << 45.f;
 }
 
-void tst_form1::startupPosition()
+void tst_bar_form1::startupPosition()
 {
     QFETCH(QString, x);
     QFETCH(QString, y);
@@ -144,7 +144,7 @@ void tst_form1::startupPosition()
     QCOMPARE(form.Top(), top);
 }
 
-void tst_form1::hostilePlaceIsHeld_data()
+void tst_bar_form1::hostilePlaceIsHeld_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("1e30") << "1e30";
@@ -155,7 +155,7 @@ void tst_form1::hostilePlaceIsHeld_data()
     QTest::newRow("1e400") << "1e400";
 }
 
-void tst_form1::hostilePlaceIsHeld()
+void tst_bar_form1::hostilePlaceIsHeld()
 {
     QFETCH(QString, value);
     Bar bar;
@@ -175,7 +175,7 @@ void tst_form1::hostilePlaceIsHeld()
     QCOMPARE(again.load().pos(), before);
 }
 
-void tst_form1::alwaysOnTopAtStartup_data()
+void tst_bar_form1::alwaysOnTopAtStartup_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("checked");
@@ -189,7 +189,7 @@ void tst_form1::alwaysOnTopAtStartup_data()
     QTest::newRow("empty") << "" << false << QStringList();
 }
 
-void tst_form1::alwaysOnTopAtStartup()
+void tst_bar_form1::alwaysOnTopAtStartup()
 {
     QFETCH(QString, stored);
     QFETCH(bool, checked);
@@ -205,7 +205,7 @@ void tst_form1::alwaysOnTopAtStartup()
     QCOMPARE(bar.get(kKeyOnTop), stored);
 }
 
-void tst_form1::slotCountAtStartup_data()
+void tst_bar_form1::slotCountAtStartup_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("max");
@@ -223,7 +223,7 @@ void tst_form1::slotCountAtStartup_data()
     QTest::newRow("nan") << "nan" << 30;
 }
 
-void tst_form1::slotCountAtStartup()
+void tst_bar_form1::slotCountAtStartup()
 {
     QFETCH(QString, stored);
     QFETCH(int, max);
@@ -238,7 +238,7 @@ void tst_form1::slotCountAtStartup()
     QVERIFY(changes.isEmpty());
 }
 
-void tst_form1::firstPageShowsSlots1To5()
+void tst_bar_form1::firstPageShowsSlots1To5()
 {
     Bar bar;
     bar.set(SlotKey(1), QStringLiteral("C:\\A.BAT"));
@@ -260,7 +260,7 @@ void tst_form1::firstPageShowsSlots1To5()
     QCOMPARE(strip.CurrentPath, QString());
 }
 
-void tst_form1::menuFrontTwice()
+void tst_bar_form1::menuFrontTwice()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -279,7 +279,7 @@ void tst_form1::menuFrontTwice()
     QCOMPARE(form.pos(), QPoint(0, 0));
 }
 
-void tst_form1::menuFrontThroughTheMainMenu()
+void tst_bar_form1::menuFrontThroughTheMainMenu()
 {
     Bar bar;
     bar.set(kKeyOnTop, QStringLiteral("Y"));
@@ -292,7 +292,7 @@ void tst_form1::menuFrontThroughTheMainMenu()
     QCOMPARE(bar.platform.topmost, std::optional<bool>(false));
 }
 
-void tst_form1::logoStripMovesTheBar_data()
+void tst_bar_form1::logoStripMovesTheBar_data()
 {
     QTest::addColumn<QPointF>("press");
     QTest::addColumn<QPointF>("release");
@@ -303,7 +303,7 @@ void tst_form1::logoStripMovesTheBar_data()
     QTest::newRow("left and down") << QPointF(150, 40) << QPointF(10, 300) << QPoint(1360, 3260);
 }
 
-void tst_form1::logoStripMovesTheBar()
+void tst_bar_form1::logoStripMovesTheBar()
 {
     QFETCH(QPointF, press);
     QFETCH(QPointF, release);
@@ -326,7 +326,7 @@ void tst_form1::logoStripMovesTheBar()
     QCOMPARE(bar.get(kKeyY), QString::number(after.y()));
 }
 
-void tst_form1::logoStripWithTheRealMouse()
+void tst_bar_form1::logoStripWithTheRealMouse()
 {
     Bar bar;
     bar.set(kKeyX, QStringLiteral("1500"));
@@ -342,7 +342,7 @@ void tst_form1::logoStripWithTheRealMouse()
     QCOMPARE(bar.get(kKeyY), QStringLiteral("2850"));
 }
 
-void tst_form1::logoStripDrag_data()
+void tst_bar_form1::logoStripDrag_data()
 {
     QTest::addColumn<QPoint>("travel");
     QTest::addColumn<bool>("drag");
@@ -356,7 +356,7 @@ void tst_form1::logoStripDrag_data()
 // A press on the logo strip opens the main menu; a pointer that then travels
 // beyond the drag distance with the button down closes it, running nothing, and
 // the strip takes the pointer, so that the release moves the bar as MouseUp does.
-void tst_form1::logoStripDrag()
+void tst_bar_form1::logoStripDrag()
 {
     QFETCH(QPoint, travel);
     QFETCH(bool, drag);
@@ -396,7 +396,7 @@ void tst_form1::logoStripDrag()
     QVERIFY(form.isVisible());
 }
 
-void tst_form1::hideWithPicture17SavesThePosition()
+void tst_bar_form1::hideWithPicture17SavesThePosition()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -412,7 +412,7 @@ void tst_form1::hideWithPicture17SavesThePosition()
     QVERIFY(!bar.called(QStringLiteral("endProgram")));
 }
 
-void tst_form1::hideWithMenuMinSavesNothing()
+void tst_bar_form1::hideWithMenuMinSavesNothing()
 {
     Bar bar;
     bar.set(kKeyX, QStringLiteral("150"));
@@ -426,7 +426,7 @@ void tst_form1::hideWithMenuMinSavesNothing()
     QVERIFY(bar.platform.trayShown);
 }
 
-void tst_form1::exits_data()
+void tst_bar_form1::exits_data()
 {
     QTest::addColumn<QString>("exit");
     QTest::addColumn<bool>("hiddenFirst");
@@ -443,7 +443,7 @@ void tst_form1::exits_data()
 
 // Every exit leaves the last place of the bar in "X" and "Y" and the tray icon
 // gone; a close runs the unload steps once.
-void tst_form1::exits()
+void tst_bar_form1::exits()
 {
     QFETCH(QString, exit);
     QFETCH(bool, hiddenFirst);
@@ -483,7 +483,7 @@ void tst_form1::exits()
     QCOMPARE(bar.count(QStringLiteral("endProgram")), ends);
 }
 
-void tst_form1::appNameOfEachSave_data()
+void tst_bar_form1::appNameOfEachSave_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("keys");
@@ -500,7 +500,7 @@ void tst_form1::appNameOfEachSave_data()
 
 // The store keeps the name a key was first saved under, so on a fresh store
 // the file shows the form each save uses.
-void tst_form1::appNameOfEachSave()
+void tst_bar_form1::appNameOfEachSave()
 {
     QFETCH(QString, action);
     QFETCH(QStringList, keys);
@@ -527,7 +527,7 @@ void tst_form1::appNameOfEachSave()
         QCOMPARE(storedAppName(bar.store->path(), key), app);
 }
 
-void tst_form1::failedSavesToldOncePerAction_data()
+void tst_bar_form1::failedSavesToldOncePerAction_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("exit button") << "Picture13";
@@ -540,7 +540,7 @@ void tst_form1::failedSavesToldOncePerAction_data()
 
 // With another program holding the write lock every save fails: each action
 // says so once, however many saves it makes (an exit saves the place twice).
-void tst_form1::failedSavesToldOncePerAction()
+void tst_bar_form1::failedSavesToldOncePerAction()
 {
     QFETCH(QString, action);
     Bar bar(15, 100);
@@ -571,7 +571,7 @@ void tst_form1::failedSavesToldOncePerAction()
     QCOMPARE(bar.get(kKeyX), QStringLiteral("0"));
 }
 
-void tst_form1::layout_data()
+void tst_bar_form1::layout_data()
 {
     // Pixels at 15 twips per pixel, relative to the parent (Frame1 for every
     // control but Frame1 itself).
@@ -598,7 +598,7 @@ void tst_form1::layout_data()
     QTest::newRow("Picture16") << "Picture16" << QRect(192, 48, 11, 11);
 }
 
-void tst_form1::layout()
+void tst_bar_form1::layout()
 {
     QFETCH(QString, name);
     QFETCH(QRect, rect);
@@ -615,7 +615,7 @@ void tst_form1::layout()
         QVERIFY2(form.rect().contains(onForm), qPrintable(name));
 }
 
-void tst_form1::buttonPicturesLieInFront()
+void tst_bar_form1::buttonPicturesLieInFront()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -629,7 +629,7 @@ void tst_form1::buttonPicturesLieInFront()
     }
 }
 
-void tst_form1::looks()
+void tst_bar_form1::looks()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -664,7 +664,7 @@ void tst_form1::looks()
     }
 }
 
-void tst_form1::scrollBarSettings()
+void tst_bar_form1::scrollBarSettings()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -691,7 +691,7 @@ void tst_form1::scrollBarSettings()
     QCOMPARE(changes.size(), 1);
 }
 
-void tst_form1::windowKind()
+void tst_bar_form1::windowKind()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -710,7 +710,7 @@ void tst_form1::windowKind()
     QVERIFY(!form.windowIcon().isNull());
 }
 
-void tst_form1::menus_data()
+void tst_bar_form1::menus_data()
 {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("title");
@@ -731,7 +731,7 @@ void tst_form1::menus_data()
                               << QStringList{"元に戻す(&R)", "ﾊﾞｰｼﾞｮﾝ情報(&V)", "ヘルプ(&H)", "終了(&X)"};
 }
 
-void tst_form1::menus()
+void tst_bar_form1::menus()
 {
     QFETCH(QString, menu);
     QFETCH(QString, title);
@@ -761,7 +761,7 @@ void tst_form1::menus()
     QVERIFY(!control<QAction>(form, "menu_Front")->isChecked());
 }
 
-void tst_form1::trayCallbackReachesMouseMove()
+void tst_bar_form1::trayCallbackReachesMouseMove()
 {
     Bar bar;
     Form1& form = bar.load();
@@ -775,7 +775,7 @@ void tst_form1::trayCallbackReachesMouseMove()
 // Every save, by each of the handlers that save, writes the place only when the
 // window manager has placed the bar, and only a place on a screen; otherwise the
 // stored place stays as it was.
-void tst_form1::placeSavedOnlyWhereTheBarWas_data()
+void tst_bar_form1::placeSavedOnlyWhereTheBarWas_data()
 {
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QPoint>("at");
@@ -791,7 +791,7 @@ void tst_form1::placeSavedOnlyWhereTheBarWas_data()
                                 << "8400";
 }
 
-void tst_form1::placeSavedOnlyWhereTheBarWas()
+void tst_bar_form1::placeSavedOnlyWhereTheBarWas()
 {
     QFETCH(bool, placed);
     QFETCH(QPoint, at);
@@ -819,7 +819,7 @@ void tst_form1::placeSavedOnlyWhereTheBarWas()
 // A bar on no screen goes onto the nearest one, wholly inside its available
 // area, at start-up and when the screens change; one partly on a screen stays.
 // Either way the store keeps what it had.
-void tst_form1::lostPlaceComesOnScreen_data()
+void tst_bar_form1::lostPlaceComesOnScreen_data()
 {
     QTest::addColumn<QList<QRect>>("screens");
     QTest::addColumn<QList<QRect>>("available");
@@ -847,7 +847,7 @@ void tst_form1::lostPlaceComesOnScreen_data()
         << QPoint(594, 100) << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(594, 100);
 }
 
-void tst_form1::lostPlaceComesOnScreen()
+void tst_bar_form1::lostPlaceComesOnScreen()
 {
     QFETCH(QList<QRect>, screens);
     QFETCH(QList<QRect>, available);
@@ -872,7 +872,7 @@ void tst_form1::lostPlaceComesOnScreen()
 
 // Where the platform cannot say where the bar is, no save writes the place;
 // the rest of each save runs.
-void tst_form1::noPlaceKnownSavesNoPlace()
+void tst_bar_form1::noPlaceKnownSavesNoPlace()
 {
     const std::vector<std::function<void(Form1&)>> saves{
         [](Form1& form) { form.Picture17_Click(); },
@@ -903,7 +903,7 @@ void tst_form1::noPlaceKnownSavesNoPlace()
 
 // Each window the bar opens is owned by it (so the window manager keeps it above
 // the bar and out of the taskbar), as its own window.
-void tst_form1::dialogsBelongToTheBar_data()
+void tst_bar_form1::dialogsBelongToTheBar_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
@@ -915,7 +915,7 @@ void tst_form1::dialogsBelongToTheBar_data()
                           << "Form4";
 }
 
-void tst_form1::dialogsBelongToTheBar()
+void tst_bar_form1::dialogsBelongToTheBar()
 {
     QFETCH(QString, item);
     QFETCH(QString, window);
@@ -940,7 +940,7 @@ void tst_form1::dialogsBelongToTheBar()
 
 // Asking again for a dialog a window manager has minimised restores it, in front
 // and with the focus.
-void tst_form1::reopenedDialogComesBack_data()
+void tst_bar_form1::reopenedDialogComesBack_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
@@ -952,7 +952,7 @@ void tst_form1::reopenedDialogComesBack_data()
                                              << "Form4";
 }
 
-void tst_form1::reopenedDialogComesBack()
+void tst_bar_form1::reopenedDialogComesBack()
 {
     QFETCH(QString, item);
     QFETCH(QString, window);
@@ -975,5 +975,5 @@ void tst_form1::reopenedDialogComesBack()
     delete dialog;
 }
 
-QTEST_MAIN(tst_form1)
+QTEST_MAIN(tst_bar_form1)
 #include "tst_bar_form1.moc"

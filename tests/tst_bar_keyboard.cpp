@@ -47,7 +47,7 @@ QString accessibleName(QWidget* w)
 
 } // namespace
 
-class tst_keyboard : public QObject {
+class tst_bar_keyboard : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -72,7 +72,7 @@ private slots:
     void mouseLeavesTheFocusAlone();
 };
 
-void tst_keyboard::controlsAreNamedButtons_data()
+void tst_bar_keyboard::controlsAreNamedButtons_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
@@ -97,7 +97,7 @@ void tst_keyboard::controlsAreNamedButtons_data()
     QTest::newRow("Picture10") << "Picture10" << int(QAccessible::Graphic) << "";
 }
 
-void tst_keyboard::controlsAreNamedButtons()
+void tst_bar_keyboard::controlsAreNamedButtons()
 {
     QFETCH(QString, name);
     QFETCH(int, role);
@@ -118,7 +118,7 @@ void tst_keyboard::controlsAreNamedButtons()
     QCOMPARE(bool(iface->state().focusable), control);
 }
 
-void tst_keyboard::slotNamesFollowPagesAndEdits()
+void tst_bar_keyboard::slotNamesFollowPagesAndEdits()
 {
     ActiveBar bar;
     bar.set(7, QStringLiteral("/opt/tools/seven.exe"));
@@ -143,7 +143,7 @@ void tst_keyboard::slotNamesFollowPagesAndEdits()
     QCOMPARE(accessibleName(second), QStringLiteral("アイコン2 未登録"));
 }
 
-void tst_keyboard::tabOrder()
+void tst_bar_keyboard::tabOrder()
 {
     ActiveBar bar;
     QVERIFY(bar.load());
@@ -160,7 +160,7 @@ void tst_keyboard::tabOrder()
     QVERIFY(bar.platform.calls.filter(QStringLiteral("startDetached")).isEmpty());
 }
 
-void tst_keyboard::arrowsMoveAmongSlotsAndPages()
+void tst_bar_keyboard::arrowsMoveAmongSlotsAndPages()
 {
     ActiveBar bar;
     QVERIFY(bar.load());
@@ -194,7 +194,7 @@ void tst_keyboard::arrowsMoveAmongSlotsAndPages()
     QCOMPARE(bar.focusName(), QStringLiteral("Picture1"));
 }
 
-void tst_keyboard::returnOrSpaceStartsTheFocusedSlot_data()
+void tst_bar_keyboard::returnOrSpaceStartsTheFocusedSlot_data()
 {
     QTest::addColumn<Qt::Key>("key");
     QTest::newRow("Return") << Qt::Key_Return;
@@ -202,7 +202,7 @@ void tst_keyboard::returnOrSpaceStartsTheFocusedSlot_data()
     QTest::newRow("Space") << Qt::Key_Space;
 }
 
-void tst_keyboard::returnOrSpaceStartsTheFocusedSlot()
+void tst_bar_keyboard::returnOrSpaceStartsTheFocusedSlot()
 {
     QFETCH(Qt::Key, key);
     ActiveBar bar;
@@ -232,7 +232,7 @@ void tst_keyboard::returnOrSpaceStartsTheFocusedSlot()
     QCOMPARE(bar.platform.started.size(), 1);
 }
 
-void tst_keyboard::refusedEntryFromTheKeyboard()
+void tst_bar_keyboard::refusedEntryFromTheKeyboard()
 {
     ActiveBar bar;
     bar.set(1, QStringLiteral("/docs/readme.txt"));
@@ -252,7 +252,7 @@ void tst_keyboard::refusedEntryFromTheKeyboard()
     QVERIFY(bar.platform.started.isEmpty());
 }
 
-void tst_keyboard::heldKeyStartsOnce()
+void tst_bar_keyboard::heldKeyStartsOnce()
 {
     ActiveBar bar;
     bar.set(1, QStringLiteral("/opt/one.exe"));
@@ -267,7 +267,7 @@ void tst_keyboard::heldKeyStartsOnce()
     QCOMPARE(bar.platform.started.size(), 1);
 }
 
-void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton_data()
+void tst_bar_keyboard::menuKeyOpensTheSlotMenuAtTheButton_data()
 {
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("mods");
@@ -275,7 +275,7 @@ void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton_data()
     QTest::newRow("Shift+F10") << Qt::Key_F10 << Qt::KeyboardModifiers(Qt::ShiftModifier);
 }
 
-void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton()
+void tst_bar_keyboard::menuKeyOpensTheSlotMenuAtTheButton()
 {
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, mods);
@@ -300,7 +300,7 @@ void tst_keyboard::menuKeyOpensTheSlotMenuAtTheButton()
     QCOMPARE(bar.platform.menuTitles.size(), 1);
 }
 
-void tst_keyboard::f10OpensTheMainMenu_data()
+void tst_bar_keyboard::f10OpensTheMainMenu_data()
 {
     QTest::addColumn<int>("tabs");
     QTest::newRow("from a slot") << 0;
@@ -308,7 +308,7 @@ void tst_keyboard::f10OpensTheMainMenu_data()
     QTest::newRow("from the logo strip, with Return") << -1;
 }
 
-void tst_keyboard::f10OpensTheMainMenu()
+void tst_bar_keyboard::f10OpensTheMainMenu()
 {
     QFETCH(int, tabs);
     ActiveBar bar;
@@ -334,7 +334,7 @@ void tst_keyboard::f10OpensTheMainMenu()
     QCOMPARE(bar.platform.menuTitles.size(), 1);
 }
 
-void tst_keyboard::buttonsOfTheBottomRow()
+void tst_bar_keyboard::buttonsOfTheBottomRow()
 {
     ActiveBar bar;
     QVERIFY(bar.load());
@@ -352,7 +352,7 @@ void tst_keyboard::buttonsOfTheBottomRow()
     QCOMPARE(bar.platform.endProgramCalls, 1);
 }
 
-void tst_keyboard::screenReaderActions()
+void tst_bar_keyboard::screenReaderActions()
 {
     ActiveBar bar;
     bar.set(2, QStringLiteral("/opt/two.exe"));
@@ -377,7 +377,7 @@ void tst_keyboard::screenReaderActions()
     QTRY_COMPARE(bar.scroll()->value(), 19);
 }
 
-void tst_keyboard::doubleClickStartsOnce_data()
+void tst_bar_keyboard::doubleClickStartsOnce_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("starts");
@@ -388,7 +388,7 @@ void tst_keyboard::doubleClickStartsOnce_data()
     QTest::newRow("empty slot") << "" << 0 << 0;
 }
 
-void tst_keyboard::doubleClickStartsOnce()
+void tst_bar_keyboard::doubleClickStartsOnce()
 {
     QFETCH(QString, path);
     QFETCH(int, starts);
@@ -415,7 +415,7 @@ void tst_keyboard::doubleClickStartsOnce()
     QCOMPARE(bar.platform.started.size(), 2 * starts);
 }
 
-void tst_keyboard::mouseLeavesTheFocusAlone()
+void tst_bar_keyboard::mouseLeavesTheFocusAlone()
 {
     ActiveBar bar;
     bar.set(5, QStringLiteral("/opt/five.exe"));
@@ -429,5 +429,5 @@ void tst_keyboard::mouseLeavesTheFocusAlone()
     QCOMPARE(bar.scroll()->value(), 9);
 }
 
-QTEST_MAIN(tst_keyboard)
+QTEST_MAIN(tst_bar_keyboard)
 #include "tst_bar_keyboard.moc"

@@ -35,7 +35,7 @@ struct Bar : testsupport::BarFixture {
 
 } // namespace
 
-class tst_tray : public QObject {
+class tst_bar_tray : public QObject {
     Q_OBJECT
 
 private slots:
@@ -64,7 +64,7 @@ private slots:
     void trayGoingAwayKeepsAWayBack();
 };
 
-void tst_tray::startupTipIsTimeOfDay()
+void tst_bar_tray::startupTipIsTimeOfDay()
 {
     Bar bar(15);
     bar.platform.time = QStringLiteral("23:59:07");
@@ -78,7 +78,7 @@ void tst_tray::startupTipIsTimeOfDay()
     QCOMPARE(form.windowIcon().cacheKey(), form.programIcon().cacheKey());
 }
 
-void tst_tray::pointerOverSetsTip()
+void tst_bar_tray::pointerOverSetsTip()
 {
     Bar bar(15);
     Form1& form = bar.start();
@@ -95,7 +95,7 @@ void tst_tray::pointerOverSetsTip()
     QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
 }
 
-void tst_tray::notificationDecoding_data()
+void tst_bar_tray::notificationDecoding_data()
 {
     QTest::addColumn<double>("tpp");
     QTest::addColumn<double>("x");
@@ -121,7 +121,7 @@ void tst_tray::notificationDecoding_data()
     }
 }
 
-void tst_tray::notificationDecoding()
+void tst_bar_tray::notificationDecoding()
 {
     QFETCH(double, tpp);
     QFETCH(double, x);
@@ -143,7 +143,7 @@ void tst_tray::notificationDecoding()
     QCOMPARE(effects.join(u','), effect);
 }
 
-void tst_tray::notificationsOnAnyScreen_data()
+void tst_bar_tray::notificationsOnAnyScreen_data()
 {
     QTest::addColumn<double>("tpp");
     QTest::addColumn<int>("code");
@@ -158,7 +158,7 @@ void tst_tray::notificationsOnAnyScreen_data()
 
 // Notifications as the platform sends them reach their action on any screen,
 // one whose twips per pixel is not a whole number included.
-void tst_tray::notificationsOnAnyScreen()
+void tst_bar_tray::notificationsOnAnyScreen()
 {
     QFETCH(double, tpp);
     QFETCH(int, code);
@@ -180,7 +180,7 @@ void tst_tray::notificationsOnAnyScreen()
     QCOMPARE(effects.join(u','), effect);
 }
 
-void tst_tray::leftPressShowsHiddenBarInPlace()
+void tst_bar_tray::leftPressShowsHiddenBarInPlace()
 {
     Bar bar(15);
     bar.store->StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("4500"));
@@ -203,7 +203,7 @@ void tst_tray::leftPressShowsHiddenBarInPlace()
     QVERIFY(form.isVisible());
 }
 
-void tst_tray::leftPressKeepsShownBarInPlace()
+void tst_bar_tray::leftPressKeepsShownBarInPlace()
 {
     Bar bar(15);
     Form1& form = bar.start();
@@ -217,14 +217,14 @@ void tst_tray::leftPressKeepsShownBarInPlace()
     QCOMPARE(form.Top(), 750.f);
 }
 
-void tst_tray::rightPressOpensMenuPop_data()
+void tst_bar_tray::rightPressOpensMenuPop_data()
 {
     QTest::addColumn<bool>("hidden");
     QTest::newRow("bar shown") << false;
     QTest::newRow("bar hidden") << true;
 }
 
-void tst_tray::rightPressOpensMenuPop()
+void tst_bar_tray::rightPressOpensMenuPop()
 {
     QFETCH(bool, hidden);
     Bar bar(15);
@@ -238,7 +238,7 @@ void tst_tray::rightPressOpensMenuPop()
     QCOMPARE(form.isVisible(), !hidden);
 }
 
-void tst_tray::menuPopItems()
+void tst_bar_tray::menuPopItems()
 {
     Bar bar(15);
     Form1& form = bar.start();
@@ -256,14 +256,14 @@ void tst_tray::menuPopItems()
                           QStringLiteral("ヘルプ(&H)"), QStringLiteral("終了(&X)")}));
 }
 
-void tst_tray::menuReload_data()
+void tst_bar_tray::menuReload_data()
 {
     QTest::addColumn<bool>("hidden");
     QTest::newRow("bar hidden") << true;
     QTest::newRow("bar shown") << false;
 }
 
-void tst_tray::menuReload()
+void tst_bar_tray::menuReload()
 {
     QFETCH(bool, hidden);
     Bar bar(15);
@@ -282,7 +282,7 @@ void tst_tray::menuReload()
     QCOMPARE(bar.platform.endProgramCalls, 0);
 }
 
-void tst_tray::menuVer()
+void tst_bar_tray::menuVer()
 {
     Bar bar(15);
     bar.start();
@@ -296,7 +296,7 @@ void tst_tray::menuVer()
     QVERIFY(insideMenu);
 }
 
-void tst_tray::menuHelp()
+void tst_bar_tray::menuHelp()
 {
     Bar bar(15);
     Form1& form = bar.start();
@@ -309,14 +309,14 @@ void tst_tray::menuHelp()
     QVERIFY(bar.platform.calls.filter(QStringLiteral("showModal")).isEmpty());
 }
 
-void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload_data()
+void tst_bar_tray::menuEndtSavesAndRemovesWithoutQueryUnload_data()
 {
     QTest::addColumn<bool>("hidden");
     QTest::newRow("bar shown") << false;
     QTest::newRow("bar hidden") << true;
 }
 
-void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
+void tst_bar_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
 {
     QFETCH(bool, hidden);
     Bar bar(15);
@@ -343,7 +343,7 @@ void tst_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
     QCOMPARE(form.isVisible(), !hidden);
 }
 
-void tst_tray::withoutTrayHideMinimises()
+void tst_bar_tray::withoutTrayHideMinimises()
 {
     Bar bar(15, false);
     Form1& form = bar.start();
@@ -364,7 +364,7 @@ void tst_tray::withoutTrayHideMinimises()
     QCOMPARE(bar.callsOf(QStringLiteral("setSkipTaskbar Form1 on")), 0);
 }
 
-void tst_tray::trayAppearingLaterRestoresHiding()
+void tst_bar_tray::trayAppearingLaterRestoresHiding()
 {
     Bar bar(15, false);
     Form1& form = bar.start();
@@ -390,7 +390,7 @@ void tst_tray::trayAppearingLaterRestoresHiding()
     QCOMPARE(form.Left(), 3000.f);
 }
 
-void tst_tray::trayTakingTheIconInEndsTheTaskbarButton_data()
+void tst_bar_tray::trayTakingTheIconInEndsTheTaskbarButton_data()
 {
     QTest::addColumn<bool>("minimised");
     QTest::newRow("bar shown") << false;
@@ -399,7 +399,7 @@ void tst_tray::trayTakingTheIconInEndsTheTaskbarButton_data()
 
 // A panel that starts after the bar: the bar leaves the taskbar as soon as
 // the icon is in the panel's tray, with no hide and restore in between.
-void tst_tray::trayTakingTheIconInEndsTheTaskbarButton()
+void tst_bar_tray::trayTakingTheIconInEndsTheTaskbarButton()
 {
     QFETCH(bool, minimised);
     Bar bar(15, false);
@@ -424,7 +424,7 @@ void tst_tray::trayTakingTheIconInEndsTheTaskbarButton()
     QCOMPARE(form.Left(), 3000.f);
 }
 
-void tst_tray::trayGoingAwayKeepsAWayBack_data()
+void tst_bar_tray::trayGoingAwayKeepsAWayBack_data()
 {
     QTest::addColumn<QString>("hide");
     QTest::newRow("menu_Min") << "menu_Min";
@@ -433,7 +433,7 @@ void tst_tray::trayGoingAwayKeepsAWayBack_data()
 
 // The panel with the tray quits while the bar runs: hiding then gives the bar
 // its taskbar button back before minimising it, never a bar with neither.
-void tst_tray::trayGoingAwayKeepsAWayBack()
+void tst_bar_tray::trayGoingAwayKeepsAWayBack()
 {
     QFETCH(QString, hide);
     Bar bar(15);
@@ -467,5 +467,5 @@ void tst_tray::trayGoingAwayKeepsAWayBack()
     QVERIFY(!form.isVisible());
 }
 
-QTEST_MAIN(tst_tray)
+QTEST_MAIN(tst_bar_tray)
 #include "tst_bar_tray.moc"

@@ -38,7 +38,7 @@ QList<Form2*> openDialogs()
 
 } // namespace
 
-class tst_form2 : public QObject {
+class tst_dialogs_form2 : public QObject {
     Q_OBJECT
 
     // The dialog sets the slot count on this strip's scroll bar.
@@ -449,5 +449,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_form2)
+QTEST_MAIN(tst_dialogs_form2)
 #include "tst_dialogs_form2.moc"

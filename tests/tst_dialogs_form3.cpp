@@ -34,7 +34,7 @@ int openDialogs()
 
 } // namespace
 
-class tst_form3 : public QObject {
+class tst_dialogs_form3 : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakePlatform> m_platform;
@@ -167,5 +167,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_form3)
+QTEST_MAIN(tst_dialogs_form3)
 #include "tst_dialogs_form3.moc"

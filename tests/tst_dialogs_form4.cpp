@@ -76,7 +76,7 @@ QString panelText(const QWidget* panel)
 
 } // namespace
 
-class tst_form4 : public QObject {
+class tst_dialogs_form4 : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakePlatform> m_platform;
@@ -498,5 +498,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_form4)
+QTEST_MAIN(tst_dialogs_form4)
 #include "tst_dialogs_form4.moc"

@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-class tst_iconreader final : public QObject {
+class tst_iconreader_reader final : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -776,5 +776,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_iconreader)
+QTEST_GUILESS_MAIN(tst_iconreader_reader)
 #include "tst_iconreader_reader.moc"

@@ -20,7 +20,7 @@ FileFacts facts(bool windowsProgram, bool executable, const QString& prefix = QS
 
 } // namespace
 
-class tst_launchplan : public QObject {
+class tst_platform_launchplan : public QObject {
     Q_OBJECT
 
 private slots:
@@ -30,7 +30,7 @@ private slots:
     void winePrefix();
 };
 
-void tst_launchplan::plan_data()
+void tst_platform_launchplan::plan_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<FileFacts>("facts");
@@ -57,7 +57,7 @@ void tst_launchplan::plan_data()
     QTest::newRow("NUL in the path") << QString::fromUtf16(u"/w/a\0b.exe", 11) << facts(true, true) << wine << "none";
 }
 
-void tst_launchplan::plan()
+void tst_platform_launchplan::plan()
 {
     QFETCH(QString, path);
     QFETCH(FileFacts, facts);
@@ -82,7 +82,7 @@ void tst_launchplan::plan()
     }
 }
 
-void tst_launchplan::winePrefix_data()
+void tst_platform_launchplan::winePrefix_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("folders");
@@ -109,7 +109,7 @@ void tst_launchplan::winePrefix_data()
                                       << QStringList{"/home/u/Games/office/system.reg"} << "/home/u/Games/office";
 }
 
-void tst_launchplan::winePrefix()
+void tst_platform_launchplan::winePrefix()
 {
     QFETCH(QString, path);
     QFETCH(QStringList, folders);
@@ -128,5 +128,5 @@ void tst_launchplan::winePrefix()
         QVERIFY2(name.endsWith(u"/drive_c") || name.endsWith(u"/system.reg"), qPrintable(name));
 }
 
-QTEST_GUILESS_MAIN(tst_launchplan)
+QTEST_GUILESS_MAIN(tst_platform_launchplan)
 #include "tst_platform_launchplan.moc"

@@ -122,7 +122,7 @@ const QString kHicolorIndex = QStringLiteral(
 
 } // namespace
 
-class tst_pictures : public QObject {
+class tst_platform_pictures : public QObject {
     Q_OBJECT
 
 private slots:
@@ -136,7 +136,7 @@ private slots:
     void themeFindsWhatTheToolkitFinds();
 };
 
-void tst_pictures::rasterBudget_data()
+void tst_platform_pictures::rasterBudget_data()
 {
     QTest::addColumn<QSize>("declared");
     QTest::addColumn<QImage::Format>("format");
@@ -156,7 +156,7 @@ void tst_pictures::rasterBudget_data()
     QTest::newRow("smaller at 128 bits") << QSize(1024, 512) << QImage::Format_RGBA32FPx4 << false;
 }
 
-void tst_pictures::rasterBudget()
+void tst_platform_pictures::rasterBudget()
 {
     QFETCH(QSize, declared);
     QFETCH(QImage::Format, format);
@@ -164,7 +164,7 @@ void tst_pictures::rasterBudget()
     QCOMPARE(!picturebudget::rasterRefusal(declared, format).isEmpty(), refused);
 }
 
-void tst_pictures::svgBudget_data()
+void tst_platform_pictures::svgBudget_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<bool>("refused");
@@ -187,14 +187,14 @@ void tst_pictures::svgBudget_data()
     QTest::newRow("compressed") << QByteArray("\x1f\x8b\x08\x00", 4) << true;
 }
 
-void tst_pictures::svgBudget()
+void tst_platform_pictures::svgBudget()
 {
     QFETCH(QByteArray, document);
     QFETCH(bool, refused);
     QCOMPARE(!picturebudget::svgRefusal(document).isEmpty(), refused);
 }
 
-void tst_pictures::refusedPictureIsNoPicture_data()
+void tst_platform_pictures::refusedPictureIsNoPicture_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("format");
@@ -217,7 +217,7 @@ void tst_pictures::refusedPictureIsNoPicture_data()
 }
 
 // A refused picture gives no image, whichever way it is fitted.
-void tst_pictures::refusedPictureIsNoPicture()
+void tst_platform_pictures::refusedPictureIsNoPicture()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, format);
@@ -232,7 +232,7 @@ void tst_pictures::refusedPictureIsNoPicture()
     }
 }
 
-void tst_pictures::themeFindsWhatTheToolkitFinds_data()
+void tst_platform_pictures::themeFindsWhatTheToolkitFinds_data()
 {
     QTest::addColumn<QStringList>("layout");
     QTest::addColumn<QString>("theme");
@@ -304,7 +304,7 @@ void tst_pictures::themeFindsWhatTheToolkitFinds_data()
 
 // The look-up reads the theme itself but finds, and draws, what the toolkit's
 // own theme icons show.
-void tst_pictures::themeFindsWhatTheToolkitFinds()
+void tst_platform_pictures::themeFindsWhatTheToolkitFinds()
 {
     QFETCH(QStringList, layout);
     QFETCH(QString, theme);
@@ -344,7 +344,7 @@ void tst_pictures::themeFindsWhatTheToolkitFinds()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    tst_pictures test;
+    tst_platform_pictures test;
     return QTest::qExec(&test, argc, argv);
 }
 

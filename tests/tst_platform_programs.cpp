@@ -39,10 +39,10 @@ QByteArray readAll(const QString& path)
 
 } // namespace
 
-class tst_programs : public QObject {
+class tst_platform_programs : public QObject {
     Q_OBJECT
 public:
-    explicit tst_programs(const QString& dataDir)
+    explicit tst_platform_programs(const QString& dataDir)
         : m_dataDir(dataDir)
     {
     }
@@ -73,7 +73,7 @@ private:
 };
 
 // A bar without desktop entries starts without loading GIO.
-void tst_programs::gioIsLoadedAtFirstUse()
+void tst_platform_programs::gioIsLoadedAtFirstUse()
 {
     const auto gioMapped = [] { return readAll(QStringLiteral("/proc/self/maps")).contains("libgio-2.0"); };
     QVERIFY(!gioMapped());
@@ -89,7 +89,7 @@ void tst_programs::gioIsLoadedAtFirstUse()
     QVERIFY(gioMapped());
 }
 
-void tst_programs::whatTheFileIs_data()
+void tst_platform_programs::whatTheFileIs_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes"); // "<folder>" makes a folder, "<none>" nothing
@@ -153,7 +153,7 @@ void tst_programs::whatTheFileIs_data()
     QTest::newRow("ELF named pif") << "tool.pif" << elf << 0700 << N << "tool.pif" << SlotLook::StockExecutable;
 }
 
-void tst_programs::whatTheFileIs()
+void tst_platform_programs::whatTheFileIs()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
@@ -175,14 +175,14 @@ void tst_programs::whatTheFileIs()
     QCOMPARE(CaseOf(path, facts.kind).look, look);
 }
 
-void tst_programs::namedPipeIsNeverRead_data()
+void tst_platform_programs::namedPipeIsNeverRead_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("program") << "pipe";
     QTest::newRow("desktop entry") << "pipe.desktop";
 }
 
-void tst_programs::namedPipeIsNeverRead()
+void tst_platform_programs::namedPipeIsNeverRead()
 {
     QFETCH(QString, name);
     QTemporaryDir dir;
@@ -199,7 +199,7 @@ void tst_programs::namedPipeIsNeverRead()
 
 // A named pipe at the place of a theme's picture is no picture, and the look-up
 // never waits for a writer.
-void tst_programs::themeIconPipeIsNeverRead()
+void tst_platform_programs::themeIconPipeIsNeverRead()
 {
     const QString name = QStringLiteral("kestavor-test-pipe");
     const QString path = m_dataDir + QStringLiteral("/icons/hicolor/32x32/apps/") + name + QStringLiteral(".png");
@@ -210,7 +210,7 @@ void tst_programs::themeIconPipeIsNeverRead()
     QVERIFY(QFile::remove(path));
 }
 
-void tst_programs::themeIconAtTheSizeAsked_data()
+void tst_platform_programs::themeIconAtTheSizeAsked_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<QRgb>("colour");
@@ -221,7 +221,7 @@ void tst_programs::themeIconAtTheSizeAsked_data()
     QTest::newRow("48 pixels") << 48 << kColour64;
 }
 
-void tst_programs::themeIconAtTheSizeAsked()
+void tst_platform_programs::themeIconAtTheSizeAsked()
 {
     QFETCH(int, size);
     QFETCH(QRgb, colour);
@@ -232,7 +232,7 @@ void tst_programs::themeIconAtTheSizeAsked()
     QVERIFY(m_platform.themeIcon(QString(), size).isNull());
 }
 
-void tst_programs::imageFileAsIconSource_data()
+void tst_platform_programs::imageFileAsIconSource_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("format");
@@ -242,7 +242,7 @@ void tst_programs::imageFileAsIconSource_data()
 }
 
 // An absolute Icon of an entry, and an icon source chosen in the icon picker.
-void tst_programs::imageFileAsIconSource()
+void tst_platform_programs::imageFileAsIconSource()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
@@ -267,7 +267,7 @@ void tst_programs::imageFileAsIconSource()
 
 // GIO runs Exec without a shell: field codes go, quoted arguments stay whole,
 // and Path is the working folder.
-void tst_programs::desktopEntryStarts()
+void tst_platform_programs::desktopEntryStarts()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -291,7 +291,7 @@ void tst_programs::desktopEntryStarts()
     QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("injected"))));
 }
 
-void tst_programs::startupNotifyLearnt_data()
+void tst_platform_programs::startupNotifyLearnt_data()
 {
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<bool>("startupNotify");
@@ -302,7 +302,7 @@ void tst_programs::startupNotifyLearnt_data()
     QTest::newRow("program missing") << QByteArray("Exec=/nonexistent/prog\nStartupNotify=true\n") << true;
 }
 
-void tst_programs::startupNotifyLearnt()
+void tst_platform_programs::startupNotifyLearnt()
 {
     QFETCH(QByteArray, lines);
     QFETCH(bool, startupNotify);
@@ -318,7 +318,7 @@ void tst_programs::startupNotifyLearnt()
     QCOMPARE(m_platform.beginStartup(path, facts), QString());
 }
 
-void tst_programs::startupIdReachesTheProgram()
+void tst_platform_programs::startupIdReachesTheProgram()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -341,7 +341,7 @@ void tst_programs::startupIdReachesTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), QByteArray("unset\n"), 10000);
 }
 
-void tst_programs::desktopEntryFailures_data()
+void tst_platform_programs::desktopEntryFailures_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // "<none>": no file at all
     QTest::newRow("entry gone") << QByteArray("<none>");
@@ -352,7 +352,7 @@ void tst_programs::desktopEntryFailures_data()
     QTest::newRow("malformed") << QByteArray("[Desktop Entry\nExec=/bin/true\n");
 }
 
-void tst_programs::desktopEntryFailures()
+void tst_platform_programs::desktopEntryFailures()
 {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
@@ -363,7 +363,7 @@ void tst_programs::desktopEntryFailures()
     QVERIFY(!m_platform.startDesktopEntry(path));
 }
 
-void tst_programs::entryNeverStartsInTheBarsFolder_data()
+void tst_platform_programs::entryNeverStartsInTheBarsFolder_data()
 {
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<QString>("startsIn"); // "home", or "" for a refused start
@@ -375,7 +375,7 @@ void tst_programs::entryNeverStartsInTheBarsFolder_data()
 }
 
 // Where the bar itself was started never decides what an entry runs or where.
-void tst_programs::entryNeverStartsInTheBarsFolder()
+void tst_platform_programs::entryNeverStartsInTheBarsFolder()
 {
     QFETCH(QByteArray, lines);
     QFETCH(QString, startsIn);
@@ -432,7 +432,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath(QStringLiteral("home"))));
     QApplication app(argc, argv);
-    tst_programs test(data.path());
+    tst_platform_programs test(data.path());
     return QTest::qExec(&test, argc, argv);
 }
 

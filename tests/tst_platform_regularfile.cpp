@@ -17,7 +17,7 @@ QByteArray readWhole(const QString& path)
 
 } // namespace
 
-class tst_regularfile : public QObject {
+class tst_platform_regularfile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -25,7 +25,7 @@ private slots:
     void reads();
 };
 
-void tst_regularfile::reads_data()
+void tst_platform_regularfile::reads_data()
 {
     QTest::addColumn<QString>("path"); // "fifo", "empty" and "text" are made in a temporary folder
     QTest::addColumn<qint64>("maxBytes");
@@ -44,7 +44,7 @@ void tst_regularfile::reads_data()
     QTest::newRow("missing") << "/nonexistent/kestavor-file" << qint64(100) << "none";
 }
 
-void tst_regularfile::reads()
+void tst_platform_regularfile::reads()
 {
     QFETCH(QString, path);
     QFETCH(qint64, maxBytes);
@@ -82,5 +82,5 @@ void tst_regularfile::reads()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_regularfile)
+QTEST_GUILESS_MAIN(tst_platform_regularfile)
 #include "tst_platform_regularfile.moc"

@@ -5,7 +5,7 @@
 using Keys = QList<std::pair<const char*, QString>>;
 Q_DECLARE_METATYPE(Keys)
 
-class tst_startupnotify : public QObject {
+class tst_platform_startupnotify : public QObject {
     Q_OBJECT
 private slots:
     void launchId_data();
@@ -17,7 +17,7 @@ private slots:
     void offscreenSendsNothing();
 };
 
-void tst_startupnotify::launchId_data()
+void tst_platform_startupnotify::launchId_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("name");
@@ -34,7 +34,7 @@ void tst_startupnotify::launchId_data()
                                   << "n" << 4294967295u << "kestavor40-77-h-n-3_TIME4294967295";
 }
 
-void tst_startupnotify::launchId()
+void tst_platform_startupnotify::launchId()
 {
     QFETCH(QString, host);
     QFETCH(QString, name);
@@ -43,7 +43,7 @@ void tst_startupnotify::launchId()
     QCOMPARE(x11::startupId(QStringLiteral("kestavor40"), 77, host, name, 3, time), id);
 }
 
-void tst_startupnotify::messageText_data()
+void tst_platform_startupnotify::messageText_data()
 {
     QTest::addColumn<QByteArray>("kind");
     QTest::addColumn<Keys>("keys");
@@ -60,7 +60,7 @@ void tst_startupnotify::messageText_data()
                                     << QByteArray("new: NAME=\xe7\x94\xbb\xe5\x83\x8f");
 }
 
-void tst_startupnotify::messageText()
+void tst_platform_startupnotify::messageText()
 {
     QFETCH(QByteArray, kind);
     QFETCH(Keys, keys);
@@ -68,7 +68,7 @@ void tst_startupnotify::messageText()
     QCOMPARE(x11::startupMessage(kind.constData(), keys), text);
 }
 
-void tst_startupnotify::messagePieces_data()
+void tst_platform_startupnotify::messagePieces_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<int>("count");
@@ -80,7 +80,7 @@ void tst_startupnotify::messagePieces_data()
     QTest::newRow("long") << QByteArray(45, 'k') << 3;
 }
 
-void tst_startupnotify::messagePieces()
+void tst_platform_startupnotify::messagePieces()
 {
     QFETCH(QByteArray, message);
     QFETCH(int, count);
@@ -98,12 +98,12 @@ void tst_startupnotify::messagePieces()
 }
 
 // Without an X11 display a launch has no feedback and no id to pass on.
-void tst_startupnotify::offscreenSendsNothing()
+void tst_platform_startupnotify::offscreenSendsNothing()
 {
     QCOMPARE(x11::beginStartup({QStringLiteral("Gimp"), QStringLiteral("gimp"), QStringLiteral("gimp"), {}, {}, {}}),
              QString());
     x11::endStartup(QStringLiteral("kestavor40-1-h-gimp-1"));
 }
 
-QTEST_MAIN(tst_startupnotify)
+QTEST_MAIN(tst_platform_startupnotify)
 #include "tst_platform_startupnotify.moc"

@@ -4,7 +4,7 @@
 #include <QTest>
 
 // The desktop icons made at build time (ICON_DIR) from the pixel art (ART16, ART32).
-class tst_icons : public QObject {
+class tst_resources_icons : public QObject {
     Q_OBJECT
 private slots:
     void plan_data();
@@ -13,7 +13,7 @@ private slots:
     void madeIcons();
 };
 
-void tst_icons::plan_data()
+void tst_resources_icons::plan_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("art");
@@ -31,7 +31,7 @@ void tst_icons::plan_data()
     QTest::newRow("8: nothing fits") << 8 << 0 << 0 << 0;
 }
 
-void tst_icons::plan()
+void tst_resources_icons::plan()
 {
     QFETCH(int, size);
     QFETCH(int, art);
@@ -43,7 +43,7 @@ void tst_icons::plan()
     QCOMPARE(plan.inset, inset);
 }
 
-void tst_icons::madeIcons_data()
+void tst_resources_icons::madeIcons_data()
 {
     QTest::addColumn<int>("size");
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
@@ -52,7 +52,7 @@ void tst_icons::madeIcons_data()
 
 // Each icon is its art, every pixel a whole block of the same colour (nearest
 // neighbour, nothing blended), on a transparent margin.
-void tst_icons::madeIcons()
+void tst_resources_icons::madeIcons()
 {
     QFETCH(int, size);
     const QImage icon =
@@ -73,5 +73,5 @@ void tst_icons::madeIcons()
         }
 }
 
-QTEST_MAIN(tst_icons)
+QTEST_MAIN(tst_resources_icons)
 #include "tst_resources_icons.moc"

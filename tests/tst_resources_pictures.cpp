@@ -20,7 +20,7 @@
 
 #include <vector>
 
-class tst_resources final : public QObject {
+class tst_resources_pictures final : public QObject {
     Q_OBJECT
 private slots:
     void picture_data();
@@ -30,7 +30,7 @@ private slots:
     void artOfAnotherFormIsRefused();
 };
 
-void tst_resources::picture_data()
+void tst_resources_pictures::picture_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
@@ -52,7 +52,7 @@ void tst_resources::picture_data()
     QTest::newRow("other executable") << "image3" << QSize(32, 32) << QColor();
 }
 
-void tst_resources::picture()
+void tst_resources_pictures::picture()
 {
     QFETCH(QString, name);
     QFETCH(QSize, size);
@@ -82,7 +82,7 @@ void tst_resources::picture()
 }
 
 // The art's own reader gives, pixel for pixel, what Qt's XPM reader gives.
-void tst_resources::artReadAsQtReadsIt()
+void tst_resources_pictures::artReadAsQtReadsIt()
 {
     const char* const* art[] = {down_xpm,   icon16_xpm, icon32_xpm, image2_xpm, image3_xpm, jump1_xpm,
                                 jump10_xpm, jump20_xpm, jump30_xpm, logo_xpm,   off_xpm};
@@ -94,7 +94,7 @@ void tst_resources::artReadAsQtReadsIt()
     }
 }
 
-void tst_resources::artOfAnotherFormIsRefused_data()
+void tst_resources_pictures::artOfAnotherFormIsRefused_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("two characters a pixel") << QStringList{"1 1 1 2", "ab c #000000", "ab"};
@@ -107,7 +107,7 @@ void tst_resources::artOfAnotherFormIsRefused_data()
     QTest::newRow("too large") << QStringList{"100000 1 1 1", "a c #000000", "a"};
 }
 
-void tst_resources::artOfAnotherFormIsRefused()
+void tst_resources_pictures::artOfAnotherFormIsRefused()
 {
     QFETCH(QStringList, lines);
     std::vector<QByteArray> bytes;
@@ -119,5 +119,5 @@ void tst_resources::artOfAnotherFormIsRefused()
     QVERIFY(DecodeArt(xpm.data()).isNull());
 }
 
-QTEST_MAIN(tst_resources)
+QTEST_MAIN(tst_resources_pictures)
 #include "tst_resources_pictures.moc"

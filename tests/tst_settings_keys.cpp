@@ -26,7 +26,7 @@ QByteArray describe(double actual, double expected)
 
 } // namespace
 
-class tst_keys : public QObject {
+class tst_settings_keys : public QObject {
     Q_OBJECT
 private slots:
     void slotAndIconKeys_data();
@@ -49,7 +49,7 @@ private slots:
     void placeRoundTrip();
 };
 
-void tst_keys::slotAndIconKeys_data()
+void tst_settings_keys::slotAndIconKeys_data()
 {
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("slotKey");
@@ -64,7 +64,7 @@ void tst_keys::slotAndIconKeys_data()
                                << "Icon32767";
 }
 
-void tst_keys::slotAndIconKeys()
+void tst_settings_keys::slotAndIconKeys()
 {
     QFETCH(int, n);
     QFETCH(QString, slotKey);
@@ -73,7 +73,7 @@ void tst_keys::slotAndIconKeys()
     QCOMPARE(IconKey(n), iconKey);
 }
 
-void tst_keys::singleText_data()
+void tst_settings_keys::singleText_data()
 {
     QTest::addColumn<float>("x");
     QTest::addColumn<QString>("text");
@@ -93,14 +93,14 @@ void tst_keys::singleText_data()
     QTest::newRow("nan") << std::numeric_limits<float>::quiet_NaN() << "nan";
 }
 
-void tst_keys::singleText()
+void tst_settings_keys::singleText()
 {
     QFETCH(float, x);
     QFETCH(QString, text);
     QCOMPARE(SingleText(x), text);
 }
 
-void tst_keys::doubleText_data()
+void tst_settings_keys::doubleText_data()
 {
     QTest::addColumn<double>("x");
     QTest::addColumn<QString>("text");
@@ -116,14 +116,14 @@ void tst_keys::doubleText_data()
     QTest::newRow("small without exponent") << 1e-7 << "0.0000001";
 }
 
-void tst_keys::doubleText()
+void tst_settings_keys::doubleText()
 {
     QFETCH(double, x);
     QFETCH(QString, text);
     QCOMPARE(DoubleText(x), text);
 }
 
-void tst_keys::leadingNumber_data()
+void tst_settings_keys::leadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -175,7 +175,7 @@ void tst_keys::leadingNumber_data()
     QTest::newRow("halfway rounds to even") << "9007199254740993" << 9007199254740992.0;
 }
 
-void tst_keys::leadingNumber()
+void tst_settings_keys::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
@@ -183,7 +183,7 @@ void tst_keys::leadingNumber()
     QVERIFY2(same(actual, value), describe(actual, value));
 }
 
-void tst_keys::leadingNumberLongText_data()
+void tst_settings_keys::leadingNumberLongText_data()
 {
     // A megabyte of digits, built here rather than stored.
     constexpr int kLong = 1 << 20;
@@ -203,7 +203,7 @@ void tst_keys::leadingNumberLongText_data()
     QTest::newRow("a megabyte of letters") << QString(kLong, u'x') << 0.0;
 }
 
-void tst_keys::leadingNumberLongText()
+void tst_settings_keys::leadingNumberLongText()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
@@ -211,7 +211,7 @@ void tst_keys::leadingNumberLongText()
     QVERIFY2(same(actual, value), describe(actual, value));
 }
 
-void tst_keys::wholeNumber_data()
+void tst_settings_keys::wholeNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isNumber");
@@ -234,7 +234,7 @@ void tst_keys::wholeNumber_data()
     QTest::newRow("thousands separator") << "1,000" << false << 0.0;
 }
 
-void tst_keys::wholeNumber()
+void tst_settings_keys::wholeNumber()
 {
     QFETCH(QString, text);
     QFETCH(bool, isNumber);
@@ -245,7 +245,7 @@ void tst_keys::wholeNumber()
         QVERIFY2(same(*actual, value), describe(*actual, value));
 }
 
-void tst_keys::roundToShort_data()
+void tst_settings_keys::roundToShort_data()
 {
     QTest::addColumn<double>("x");
     QTest::addColumn<int>("value");
@@ -273,14 +273,14 @@ void tst_keys::roundToShort_data()
     QTest::newRow("nan") << kNaN << 0;
 }
 
-void tst_keys::roundToShort()
+void tst_settings_keys::roundToShort()
 {
     QFETCH(double, x);
     QFETCH(int, value);
     QCOMPARE(int(RoundToShort(x)), value);
 }
 
-void tst_keys::storedPlace_data()
+void tst_settings_keys::storedPlace_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<float>("place");
@@ -299,7 +299,7 @@ void tst_keys::storedPlace_data()
     QTest::newRow("letters") << "left" << 0.0f;
 }
 
-void tst_keys::storedPlace()
+void tst_settings_keys::storedPlace()
 {
     QFETCH(QString, text);
     QFETCH(float, place);
@@ -310,7 +310,7 @@ void tst_keys::storedPlace()
     QVERIFY(std::abs(actual) <= float(kPlaceLimitTwips));
 }
 
-void tst_keys::placeRoundTrip_data()
+void tst_settings_keys::placeRoundTrip_data()
 {
     QTest::addColumn<float>("left");
     QTest::newRow("top-left corner") << 0.0f;
@@ -320,11 +320,11 @@ void tst_keys::placeRoundTrip_data()
 }
 
 // A position saved with SingleText comes back as the same Left.
-void tst_keys::placeRoundTrip()
+void tst_settings_keys::placeRoundTrip()
 {
     QFETCH(float, left);
     QCOMPARE(StoredPlace(SingleText(left)), left);
 }
 
-QTEST_GUILESS_MAIN(tst_keys)
+QTEST_GUILESS_MAIN(tst_settings_keys)
 #include "tst_settings_keys.moc"

@@ -59,7 +59,7 @@ QList<int> savedNumbers(const QByteArray& output)
 
 } // namespace
 
-class tst_storereliability : public QObject {
+class tst_settings_reliability : public QObject {
     Q_OBJECT
 private slots:
     void twoWritersAtOnce();
@@ -68,7 +68,7 @@ private slots:
 
 // Two running copies save 1,000 different keys each at the same moment, on a
 // file that neither has created yet.
-void tst_storereliability::twoWritersAtOnce()
+void tst_settings_reliability::twoWritersAtOnce()
 {
     constexpr int kKeys = 1000;
     QTemporaryDir dir;
@@ -113,7 +113,7 @@ void tst_storereliability::twoWritersAtOnce()
 
 // A writer killed at a random moment of a storm of saves, round after round
 // on the same file: the file stays sound and keeps every save that returned.
-void tst_storereliability::killedWriterLosesNothing()
+void tst_settings_reliability::killedWriterLosesNothing()
 {
     constexpr int kRounds = 20;
     QTemporaryDir dir;
@@ -171,5 +171,5 @@ void tst_storereliability::killedWriterLosesNothing()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_storereliability)
+QTEST_GUILESS_MAIN(tst_settings_reliability)
 #include "tst_settings_reliability.moc"

@@ -151,7 +151,7 @@ bool makeWalStore(const QString& path)
 
 } // namespace
 
-class tst_settingsstore : public QObject {
+class tst_settings_store : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -192,14 +192,14 @@ private:
     QString m_path;
 };
 
-void tst_settingsstore::init()
+void tst_settings_store::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->filePath(QStringLiteral("kestavor40/settings.sqlite3"));
 }
 
-void tst_settingsstore::missingKeyReadsEmpty()
+void tst_settings_store::missingKeyReadsEmpty()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -213,7 +213,7 @@ void tst_settingsstore::missingKeyReadsEmpty()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::storeAndFetch()
+void tst_settings_store::storeAndFetch()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -226,7 +226,7 @@ void tst_settingsstore::storeAndFetch()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::caseFolding_data()
+void tst_settings_store::caseFolding_data()
 {
     QTest::addColumn<QStringList>("written"); // app, section, key
     QTest::addColumn<QStringList>("read");
@@ -261,7 +261,7 @@ void tst_settingsstore::caseFolding_data()
     QTest::newRow("other app") << QStringList{"Kestavor40", s, "X"} << QStringList{"Kestavor41", s, "X"} << false;
 }
 
-void tst_settingsstore::caseFolding()
+void tst_settings_store::caseFolding()
 {
     QFETCH(QStringList, written);
     QFETCH(QStringList, read);
@@ -273,7 +273,7 @@ void tst_settingsstore::caseFolding()
     QCOMPARE(store.FetchSetting(written[0], written[1], written[2]), QStringLiteral("3420"));
 }
 
-void tst_settingsstore::oneKeyForBothNameForms()
+void tst_settings_store::oneKeyForBothNameForms()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -285,7 +285,7 @@ void tst_settingsstore::oneKeyForBothNameForms()
     QCOMPARE(raw.one("SELECT count(*) FROM settings"), QByteArray("1"));
 }
 
-void tst_settingsstore::valuesComeBackExact_data()
+void tst_settings_store::valuesComeBackExact_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -311,7 +311,7 @@ void tst_settingsstore::valuesComeBackExact_data()
     QTest::newRow("byte order mark first") << "9" << QStringLiteral("\uFEFFC:\\a.exe");
 }
 
-void tst_settingsstore::valuesComeBackExact()
+void tst_settings_store::valuesComeBackExact()
 {
     QFETCH(QString, key);
     QFETCH(QString, value);
@@ -329,7 +329,7 @@ void tst_settingsstore::valuesComeBackExact()
     QCOMPARE(raw.one("SELECT count(*) FROM settings"), QByteArray("1"));
 }
 
-void tst_settingsstore::removeSetting()
+void tst_settings_store::removeSetting()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -347,7 +347,7 @@ void tst_settingsstore::removeSetting()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::twoStoresSeeEachOther()
+void tst_settings_store::twoStoresSeeEachOther()
 {
     FakePlatform platform;
     SettingsStore a(platform, m_path);
@@ -363,7 +363,7 @@ void tst_settingsstore::twoStoresSeeEachOther()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::persistsAcrossRuns()
+void tst_settings_store::persistsAcrossRuns()
 {
     {
         FakePlatform platform;
@@ -378,7 +378,7 @@ void tst_settingsstore::persistsAcrossRuns()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::schemaAsCreated()
+void tst_settings_store::schemaAsCreated()
 {
     const QString nested = m_dir->filePath(QStringLiteral("a/b/kestavor40/settings.sqlite3"));
     {
@@ -399,7 +399,7 @@ void tst_settingsstore::schemaAsCreated()
     QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("delete"));
 }
 
-void tst_settingsstore::zeroByteFileIsSetUp()
+void tst_settings_store::zeroByteFileIsSetUp()
 {
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
     QVERIFY(writeFile(m_path, {}));
@@ -413,7 +413,7 @@ void tst_settingsstore::zeroByteFileIsSetUp()
     QCOMPARE(QString::fromUtf8(raw.one("SELECT sql FROM sqlite_master").value_or("")).simplified(), kSchemaText);
 }
 
-void tst_settingsstore::defaultPath_data()
+void tst_settings_store::defaultPath_data()
 {
     QTest::addColumn<QByteArray>("xdg");
     QTest::addColumn<QByteArray>("home"); // null: unset
@@ -436,7 +436,7 @@ void tst_settingsstore::defaultPath_data()
                                       << QByteArray("/.config/kestavor40/settings.sqlite3");
 }
 
-void tst_settingsstore::defaultPath()
+void tst_settings_store::defaultPath()
 {
     QFETCH(QByteArray, xdg);
     QFETCH(QByteArray, home);
@@ -459,7 +459,7 @@ void tst_settingsstore::defaultPath()
 }
 
 // A folder whose name is not valid text is used as it is.
-void tst_settingsstore::folderNameThatIsNotText()
+void tst_settings_store::folderNameThatIsNotText()
 {
     const QByteArray folder = QFile::encodeName(m_dir->path()) + "/c\xff\xfeonf";
     const QByteArray path = folder + "/kestavor40/settings.sqlite3";
@@ -476,7 +476,7 @@ void tst_settingsstore::folderNameThatIsNotText()
     QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
 }
 
-void tst_settingsstore::unusableStore_data()
+void tst_settings_store::unusableStore_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("told"); // how the message begins
@@ -506,7 +506,7 @@ void tst_settingsstore::unusableStore_data()
                                                    << "設定ファイルが開けません";
 }
 
-void tst_settingsstore::unusableStore()
+void tst_settings_store::unusableStore()
 {
     QFETCH(QString, kind);
     QFETCH(QString, told);
@@ -612,7 +612,7 @@ void tst_settingsstore::unusableStore()
     QCOMPARE(siblings(path), around);
 }
 
-void tst_settingsstore::messageShowsThePathAsText_data()
+void tst_settings_store::messageShowsThePathAsText_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("shown");
@@ -625,7 +625,7 @@ void tst_settingsstore::messageShowsThePathAsText_data()
 
 // The store's path is shown in a message as text: no character of it changes
 // how the line is drawn.
-void tst_settingsstore::messageShowsThePathAsText()
+void tst_settings_store::messageShowsThePathAsText()
 {
     QFETCH(QString, folder);
     QFETCH(QString, shown);
@@ -644,7 +644,7 @@ void tst_settingsstore::messageShowsThePathAsText()
                  + m_dir->filePath(shown + QStringLiteral("/settings.sqlite3")) + QLatin1Char('>')));
 }
 
-void tst_settingsstore::failedWritesAreReported()
+void tst_settings_store::failedWritesAreReported()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -690,7 +690,7 @@ void tst_settingsstore::failedWritesAreReported()
     QCOMPARE(platform.messages.size(), 4);
 }
 
-void tst_settingsstore::fullDiskOnSave()
+void tst_settings_store::fullDiskOnSave()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path);
@@ -715,7 +715,7 @@ void tst_settingsstore::fullDiskOnSave()
     QCOMPARE(raw.one("PRAGMA integrity_check"), QByteArray("ok"));
 }
 
-void tst_settingsstore::fullDiskOnFirstStart()
+void tst_settings_store::fullDiskOnFirstStart()
 {
     {
         FakePlatform platform;
@@ -745,7 +745,7 @@ void tst_settingsstore::fullDiskOnFirstStart()
 
 // A first start makes nothing: every key reads as missing until the first save
 // makes the folder, the file and its table.
-void tst_settingsstore::missingStoreIsMadeAtTheFirstSave()
+void tst_settings_store::missingStoreIsMadeAtTheFirstSave()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     FakePlatform platform;
@@ -763,7 +763,7 @@ void tst_settingsstore::missingStoreIsMadeAtTheFirstSave()
 }
 
 // A store that is there and set up is only read until something is saved.
-void tst_settingsstore::openingWritesNothing()
+void tst_settings_store::openingWritesNothing()
 {
     {
         FakePlatform platform;
@@ -784,7 +784,7 @@ void tst_settingsstore::openingWritesNothing()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void tst_settingsstore::pathReplacedWhileRunning_data()
+void tst_settings_store::pathReplacedWhileRunning_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("folder deleted") << "rm";
@@ -794,7 +794,7 @@ void tst_settingsstore::pathReplacedWhileRunning_data()
 
 // No save goes to a file that is no longer at the path: a file put there is
 // used from then on, and a deleted one is made anew.
-void tst_settingsstore::pathReplacedWhileRunning()
+void tst_settings_store::pathReplacedWhileRunning()
 {
     QFETCH(QString, how);
     const QString backup = m_dir->filePath(QStringLiteral("backup.sqlite3"));
@@ -835,7 +835,7 @@ void tst_settingsstore::pathReplacedWhileRunning()
              deleted ? std::nullopt : std::optional(QByteArray("/backup/300.exe")));
 }
 
-void tst_settingsstore::valuesThatNameNoFile_data()
+void tst_settings_store::valuesThatNameNoFile_data()
 {
     QTest::addColumn<QByteArray>("stored"); // an SQL expression
     QTest::addColumn<QString>("fetched");
@@ -852,7 +852,7 @@ void tst_settingsstore::valuesThatNameNoFile_data()
 
 // Whatever another program stored, a value comes back as at most a path's
 // length, and one that cannot be a path holds a NUL.
-void tst_settingsstore::valuesThatNameNoFile()
+void tst_settings_store::valuesThatNameNoFile()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, fetched);
@@ -873,7 +873,7 @@ void tst_settingsstore::valuesThatNameNoFile()
 
 // When the system ends the program nobody would close a box: a failed save is
 // written to standard error.
-void tst_settingsstore::closingReportsOnStandardError()
+void tst_settings_store::closingReportsOnStandardError()
 {
     FakePlatform platform;
     SettingsStore store(platform, m_path, 100);
@@ -903,7 +903,7 @@ void tst_settingsstore::closingReportsOnStandardError()
 
 // A store kept in WAL mode, as stores once were: read as it is, and taken into
 // the rollback journal mode at the first save, with nothing left beside it.
-void tst_settingsstore::storeInWalModeIsRead()
+void tst_settings_store::storeInWalModeIsRead()
 {
     QVERIFY(makeWalStore(m_path));
     FakePlatform platform;
@@ -920,7 +920,7 @@ void tst_settingsstore::storeInWalModeIsRead()
 // Another copy that has a store in WAL mode open keeps it there: the save
 // works in WAL mode, and does not wait for that copy (the long busy timeout
 // would hold this test past its time limit).
-void tst_settingsstore::walStoreOpenInAnotherCopy()
+void tst_settings_store::walStoreOpenInAnotherCopy()
 {
     QVERIFY(makeWalStore(m_path));
     FakePlatform platform;
@@ -934,5 +934,5 @@ void tst_settingsstore::walStoreOpenInAnotherCopy()
     QVERIFY(platform.messages.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_settingsstore)
+QTEST_GUILESS_MAIN(tst_settings_store)
 #include "tst_settings_store.moc"

@@ -113,7 +113,7 @@ static bool shows(SlotStrip& strip, int k, Shown expected, const QColor& icon = 
     return true;
 }
 
-class tst_display : public QObject {
+class tst_slots_display : public QObject {
     Q_OBJECT
 private slots:
     void caseTable_data();
@@ -135,7 +135,7 @@ private slots:
     void refreshSlot();
 };
 
-void tst_display::caseTable_data()
+void tst_slots_display::caseTable_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<Shown>("expected");
@@ -158,7 +158,7 @@ void tst_display::caseTable_data()
     QTest::newRow("empty slot") << "" << Shown::Grey;
 }
 
-void tst_display::caseTable()
+void tst_slots_display::caseTable()
 {
     QFETCH(QString, name);
     QFETCH(Shown, expected);
@@ -183,7 +183,7 @@ void tst_display::caseTable()
         QVERIFY(shows(*s.strip, k, Shown::Grey));
 }
 
-void tst_display::linuxPrograms_data()
+void tst_slots_display::linuxPrograms_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<FileKind>("kind");
@@ -214,7 +214,7 @@ void tst_display::linuxPrograms_data()
     QTest::newRow("plain file") << "gimp" << FileKind::Other << "" << false << "" << Shown::Image2 << kGreen;
 }
 
-void tst_display::linuxPrograms()
+void tst_slots_display::linuxPrograms()
 {
     QFETCH(QString, name);
     QFETCH(FileKind, kind);
@@ -247,7 +247,7 @@ void tst_display::linuxPrograms()
     QCOMPARE(s.platform.calls.filter(QStringLiteral("themeIcon")).size(), program && source.isEmpty() ? 1 : 0);
 }
 
-void tst_display::iconKeyFollowsThePageOffset()
+void tst_slots_display::iconKeyFollowsThePageOffset()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("edit.exe"));
@@ -261,7 +261,7 @@ void tst_display::iconKeyFollowsThePageOffset()
     QVERIFY(shows(*s.strip, 2, Shown::Icon, kIcoColour));
 }
 
-void tst_display::icoIconSource()
+void tst_slots_display::icoIconSource()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("EDIT.EXE"));
@@ -271,7 +271,7 @@ void tst_display::icoIconSource()
     QVERIFY(shows(*s.strip, 1, Shown::Icon, kIcoColour));
 }
 
-void tst_display::sourceWithoutIconClearsThePosition()
+void tst_slots_display::sourceWithoutIconClearsThePosition()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("edit.exe"));
@@ -283,7 +283,7 @@ void tst_display::sourceWithoutIconClearsThePosition()
     QVERIFY(s.platform.messages.isEmpty());
 }
 
-void tst_display::ownIconIsNotTriedAfterTheSource()
+void tst_slots_display::ownIconIsNotTriedAfterTheSource()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("edit.exe"));
@@ -295,7 +295,7 @@ void tst_display::ownIconIsNotTriedAfterTheSource()
     QVERIFY(shows(*s.strip, 2, Shown::Grey));
 }
 
-void tst_display::batWithIconSourceKeepsImage3()
+void tst_slots_display::batWithIconSourceKeepsImage3()
 {
     Strip s;
     s.set(IconKey(1), s.file(QStringLiteral("icon.ico"), icoBytes(kIcoColour)));
@@ -304,7 +304,7 @@ void tst_display::batWithIconSourceKeepsImage3()
     QVERIFY(!s.extracted());
 }
 
-void tst_display::exeWithoutIconStaysGrey()
+void tst_slots_display::exeWithoutIconStaysGrey()
 {
     Strip s;
     s.show(1, s.file(QStringLiteral("noicons.exe"), "MZ but nothing else"));
@@ -312,7 +312,7 @@ void tst_display::exeWithoutIconStaysGrey()
     QVERIFY(s.platform.messages.isEmpty());
 }
 
-void tst_display::positionOutsideOneToFiveChangesNothing_data()
+void tst_slots_display::positionOutsideOneToFiveChangesNothing_data()
 {
     QTest::addColumn<int>("position");
     QTest::newRow("0") << 0;
@@ -320,7 +320,7 @@ void tst_display::positionOutsideOneToFiveChangesNothing_data()
     QTest::newRow("-1") << -1;
 }
 
-void tst_display::positionOutsideOneToFiveChangesNothing()
+void tst_slots_display::positionOutsideOneToFiveChangesNothing()
 {
     QFETCH(int, position);
     Strip s;
@@ -335,7 +335,7 @@ void tst_display::positionOutsideOneToFiveChangesNothing()
     QVERIFY(!s.extracted());
 }
 
-void tst_display::largerIconIsDrawnAtIconSize()
+void tst_slots_display::largerIconIsDrawnAtIconSize()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("big.exe"));
@@ -350,7 +350,7 @@ void tst_display::largerIconIsDrawnAtIconSize()
     QCOMPARE(c.pixelColor(24, 8), QColor(Qt::blue));
 }
 
-void tst_display::drawingSurvivesRepaint()
+void tst_slots_display::drawingSurvivesRepaint()
 {
     Strip s;
     const QString exe = s.file(QStringLiteral("edit.exe"));
@@ -379,7 +379,7 @@ public:
     }
 };
 
-void tst_display::buttonPictureIsSetFirst()
+void tst_slots_display::buttonPictureIsSetFirst()
 {
     testsupport::StripFixture f;
     SlotStrip& strip = f.makeStrip(QSize(208, 62), solid(Qt::red, QSize(20, 20)), solid(Qt::blue, QSize(24, 24)));
@@ -396,7 +396,7 @@ void tst_display::buttonPictureIsSetFirst()
     QCOMPARE(spy.order, QStringList({"PICTURE3", "Picture4", "PICTURE3", "Picture4"}));
 }
 
-void tst_display::refreshSlot_data()
+void tst_slots_display::refreshSlot_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<Shown>("expected");
@@ -406,7 +406,7 @@ void tst_display::refreshSlot_data()
     QTest::newRow("exe") << "C:\\TOOLS\\EDIT.EXE" << Shown::Icon;
 }
 
-void tst_display::refreshSlot()
+void tst_slots_display::refreshSlot()
 {
     QFETCH(QString, stored);
     QFETCH(Shown, expected);
@@ -425,5 +425,5 @@ void tst_display::refreshSlot()
     QVERIFY(shows(*s.strip, 3, Shown::Grey));
 }
 
-QTEST_MAIN(tst_display)
+QTEST_MAIN(tst_slots_display)
 #include "tst_slots_display.moc"

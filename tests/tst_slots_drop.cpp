@@ -89,7 +89,7 @@ protected:
 
 } // namespace
 
-class tst_slotdrop : public QObject {
+class tst_slots_drop : public QObject {
     Q_OBJECT
 private slots:
     void droppedFile_data();
@@ -102,7 +102,7 @@ private slots:
     void dropNeverMovesTheFile();
 };
 
-void tst_slotdrop::droppedFile_data()
+void tst_slots_drop::droppedFile_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("file"); // "": refused
@@ -128,7 +128,7 @@ void tst_slotdrop::droppedFile_data()
                                     << "";
 }
 
-void tst_slotdrop::droppedFile()
+void tst_slots_drop::droppedFile()
 {
     QFETCH(QString, url);
     QFETCH(QString, file);
@@ -137,7 +137,7 @@ void tst_slotdrop::droppedFile()
 
 // A drop on position 3 does to slot 8 what register does after the user picked
 // the same file: the same store contents, the same platform calls, the same pictures.
-void tst_slotdrop::dropRegistersLikeThePicker()
+void tst_slots_drop::dropRegistersLikeThePicker()
 {
     Bar picked;
     picked.platform.pickedFiles.push_back(kDropped);
@@ -168,7 +168,7 @@ void tst_slotdrop::dropRegistersLikeThePicker()
 
 // Reading a drag's data asks its source and waits for the answer: the enter
 // and the moves decide from the formats it names, and only the drop reads.
-void tst_slotdrop::dataReadOnlyAtTheDrop()
+void tst_slots_drop::dataReadOnlyAtTheDrop()
 {
     Bar bar;
     CountingData data;
@@ -192,7 +192,7 @@ void tst_slotdrop::dataReadOnlyAtTheDrop()
     QCOMPARE(bar.fetch(SlotKey(8)), kDropped);
 }
 
-void tst_slotdrop::refusedDrops_data()
+void tst_slots_drop::refusedDrops_data()
 {
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QString>("text");
@@ -205,7 +205,7 @@ void tst_slotdrop::refusedDrops_data()
     QTest::newRow("nothing") << QList<QUrl>() << "";
 }
 
-void tst_slotdrop::refusedDrops()
+void tst_slots_drop::refusedDrops()
 {
     QFETCH(QList<QUrl>, urls);
     QFETCH(QString, text);
@@ -229,7 +229,7 @@ void tst_slotdrop::refusedDrops()
     QCOMPARE(bar.picture("Picture5")->contents(), before);
 }
 
-void tst_slotdrop::dropNeverMovesTheFile_data()
+void tst_slots_drop::dropNeverMovesTheFile_data()
 {
     QTest::addColumn<int>("actions");
     QTest::addColumn<int>("taken"); // Qt::IgnoreAction: refused
@@ -239,7 +239,7 @@ void tst_slotdrop::dropNeverMovesTheFile_data()
 }
 
 // A file manager deletes the source of a drop taken as a move.
-void tst_slotdrop::dropNeverMovesTheFile()
+void tst_slots_drop::dropNeverMovesTheFile()
 {
     QFETCH(int, actions);
     QFETCH(int, taken);
@@ -253,5 +253,5 @@ void tst_slotdrop::dropNeverMovesTheFile()
     QCOMPARE(bar.fetch(SlotKey(8)), accepted ? kDropped : kOld);
 }
 
-QTEST_MAIN(tst_slotdrop)
+QTEST_MAIN(tst_slots_drop)
 #include "tst_slots_drop.moc"

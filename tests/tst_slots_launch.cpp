@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-class tst_launch : public QObject {
+class tst_slots_launch : public QObject {
     Q_OBJECT
 
 private slots:
@@ -73,7 +73,7 @@ private:
     SlotStrip* m_strip = nullptr;
 };
 
-void tst_launch::init()
+void tst_slots_launch::init()
 {
     m_fixture = std::make_unique<testsupport::StripFixture>();
     m_platform = &m_fixture->platform;
@@ -83,9 +83,9 @@ void tst_launch::init()
     m_platform->calls.clear();
 }
 
-void tst_launch::cleanup() { m_fixture.reset(); }
+void tst_slots_launch::cleanup() { m_fixture.reset(); }
 
-void tst_launch::endings_data()
+void tst_slots_launch::endings_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("starts");
@@ -106,7 +106,7 @@ void tst_launch::endings_data()
     QTest::newRow("script without ending") << QStringLiteral("/usr/local/bin/tool") << false;
 }
 
-void tst_launch::endings()
+void tst_slots_launch::endings()
 {
     QFETCH(QString, path);
     QFETCH(bool, starts);
@@ -126,7 +126,7 @@ void tst_launch::endings()
     QVERIFY(m_strip->buttonPicture(3)->isVisible());
 }
 
-void tst_launch::pathIsPassedWhole_data()
+void tst_slots_launch::pathIsPassedWhole_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("blanks") << QStringLiteral("C:\\Program Files\\Edit Tool\\edit.exe");
@@ -135,7 +135,7 @@ void tst_launch::pathIsPassedWhole_data()
     QTest::newRow("japanese") << QStringLiteral("/home/ユーザー/ﾂｰﾙ/実行.exe");
 }
 
-void tst_launch::pathIsPassedWhole()
+void tst_slots_launch::pathIsPassedWhole()
 {
     QFETCH(QString, path);
     registerSlot(1, path);
@@ -146,7 +146,7 @@ void tst_launch::pathIsPassedWhole()
     QCOMPARE(m_platform->messages, QStringList());
 }
 
-void tst_launch::emptySlotDoesNothing()
+void tst_slots_launch::emptySlotDoesNothing()
 {
     m_strip->CurrentPath = QStringLiteral("left over");
 
@@ -158,7 +158,7 @@ void tst_launch::emptySlotDoesNothing()
     QVERIFY(m_strip->buttonPicture(4)->isVisible());
 }
 
-void tst_launch::failedStartGivesSecondMessage()
+void tst_slots_launch::failedStartGivesSecondMessage()
 {
     const QString path = QStringLiteral("C:\\GONE\\DELETED.EXE");
     registerSlot(2, path);
@@ -180,7 +180,7 @@ void tst_launch::failedStartGivesSecondMessage()
     QCOMPARE(m_platform->messages.size(), 1);
 }
 
-void tst_launch::messagesShowThePathAsText_data()
+void tst_slots_launch::messagesShowThePathAsText_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("startTried"); // and failing
@@ -211,7 +211,7 @@ void tst_launch::messagesShowThePathAsText_data()
 }
 
 // Only the text shown is mapped: the start gets the stored path.
-void tst_launch::messagesShowThePathAsText()
+void tst_slots_launch::messagesShowThePathAsText()
 {
     QFETCH(QString, path);
     QFETCH(bool, startTried);
@@ -227,7 +227,7 @@ void tst_launch::messagesShowThePathAsText()
     QCOMPARE(m_store->FetchSetting(kAppNameUpper, kSection, SlotKey(4)), path);
 }
 
-void tst_launch::pressedLookWhileRunning_data()
+void tst_slots_launch::pressedLookWhileRunning_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("startSucceeds");
@@ -240,7 +240,7 @@ void tst_launch::pressedLookWhileRunning_data()
     QTest::newRow("started") << QStringLiteral("C:\\A.EXE") << true << true << QString();
 }
 
-void tst_launch::pressedLookWhileRunning()
+void tst_slots_launch::pressedLookWhileRunning()
 {
     QFETCH(QString, path);
     QFETCH(bool, startSucceeds);
@@ -274,7 +274,7 @@ void tst_launch::pressedLookWhileRunning()
     QVERIFY(button->isVisible());
 }
 
-void tst_launch::otherButtonsDoNothingHere_data()
+void tst_slots_launch::otherButtonsDoNothingHere_data()
 {
     QTest::addColumn<int>("button");
     QTest::newRow("right") << 2;
@@ -282,7 +282,7 @@ void tst_launch::otherButtonsDoNothingHere_data()
     QTest::newRow("none") << 0;
 }
 
-void tst_launch::otherButtonsDoNothingHere()
+void tst_slots_launch::otherButtonsDoNothingHere()
 {
     QFETCH(int, button);
     registerSlot(1, QStringLiteral("C:\\A.EXE"));
@@ -304,7 +304,7 @@ void tst_launch::otherButtonsDoNothingHere()
         QCOMPARE(m_platform->calls, QStringList());
 }
 
-void tst_launch::slotIsOffsetPlusPosition_data()
+void tst_slots_launch::slotIsOffsetPlusPosition_data()
 {
     QTest::addColumn<int>("max");
     QTest::addColumn<int>("offset");
@@ -316,7 +316,7 @@ void tst_launch::slotIsOffsetPlusPosition_data()
     QTest::newRow("last slot of the largest bar") << 32762 << 32762 << 5 << 32767;
 }
 
-void tst_launch::slotIsOffsetPlusPosition()
+void tst_slots_launch::slotIsOffsetPlusPosition()
 {
     QFETCH(int, max);
     QFETCH(int, offset);
@@ -338,7 +338,7 @@ void tst_launch::slotIsOffsetPlusPosition()
     QCOMPARE(m_strip->CurrentPosition, 3);
 }
 
-void tst_launch::releaseShowsButton()
+void tst_slots_launch::releaseShowsButton()
 {
     for (int k = 1; k <= 5; ++k) {
         m_strip->buttonPicture(k)->hide();
@@ -350,7 +350,7 @@ void tst_launch::releaseShowsButton()
     }
 }
 
-void tst_launch::pressOnThePicture_data()
+void tst_slots_launch::pressOnThePicture_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QStringList>("calls");
@@ -361,7 +361,7 @@ void tst_launch::pressOnThePicture_data()
 
 // A click on the button picture itself, as the user makes it: position 2 at
 // offset 5 is slot 7, and a left press shows the pressed look while it starts.
-void tst_launch::pressOnThePicture()
+void tst_slots_launch::pressOnThePicture()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(QStringList, calls);
@@ -388,10 +388,10 @@ void tst_launch::pressOnThePicture()
     QCOMPARE(m_platform->messages, QStringList());
 }
 
-QTEST_MAIN(tst_launch)
+QTEST_MAIN(tst_slots_launch)
 #include "tst_slots_launch.moc"
 
-void tst_launch::linuxPrograms_data()
+void tst_slots_launch::linuxPrograms_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<FileKind>("kind");
@@ -450,7 +450,7 @@ void tst_launch::linuxPrograms_data()
                          << QStringList{"messageBox " + kNotExecutable + "/opt/tool.pif>"} << kNotExecutable;
 }
 
-void tst_launch::linuxPrograms()
+void tst_slots_launch::linuxPrograms()
 {
     QFETCH(QString, path);
     QFETCH(FileKind, kind);

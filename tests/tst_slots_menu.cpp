@@ -117,7 +117,7 @@ private:
 
 } // namespace
 
-class tst_slotmenu : public QObject {
+class tst_slots_menu : public QObject {
     Q_OBJECT
 
     // A bar at offset 5, so that display position 2 shows slot 7; its
@@ -581,5 +581,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_slotmenu)
+QTEST_MAIN(tst_slots_menu)
 #include "tst_slots_menu.moc"

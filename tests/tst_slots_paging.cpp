@@ -32,7 +32,7 @@ enum class Move { ArrowRight, ArrowLeft, TroughRight, TroughLeft, SameValue, Dra
 
 Q_DECLARE_METATYPE(Move)
 
-class tst_paging : public QObject {
+class tst_slots_paging : public QObject {
     Q_OBJECT
 
     // A bar of `count` slots, all filled, at offset 0 with slots 1 to 5 shown.
@@ -270,5 +270,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_paging)
+QTEST_MAIN(tst_slots_paging)
 #include "tst_slots_paging.moc"

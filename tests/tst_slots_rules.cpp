@@ -22,7 +22,7 @@ constexpr int kNoSlot = -1; // the jump has no such slot: beep and the message
 
 } // namespace
 
-class tst_rules : public QObject {
+class tst_slots_rules : public QObject {
     Q_OBJECT
 private slots:
     void pathAsText_data();
@@ -58,7 +58,7 @@ private slots:
     void trayX();
 };
 
-void tst_rules::pathAsText_data()
+void tst_slots_rules::pathAsText_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
@@ -104,7 +104,7 @@ void tst_rules::pathAsText_data()
                                      << QString(99, u'h') + QChar(u'\u2026') + tail;
 }
 
-void tst_rules::namesAFile_data()
+void tst_slots_rules::namesAFile_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("names");
@@ -114,21 +114,21 @@ void tst_rules::namesAFile_data()
     QTest::newRow("NUL at the end") << QStringLiteral("/a/x.exe") + QChar(u'\0') << false;
 }
 
-void tst_rules::namesAFile()
+void tst_slots_rules::namesAFile()
 {
     QFETCH(QString, path);
     QFETCH(bool, names);
     QCOMPARE(NamesAFile(path), names);
 }
 
-void tst_rules::pathAsText()
+void tst_slots_rules::pathAsText()
 {
     QFETCH(QString, path);
     QFETCH(QString, shown);
     QCOMPARE(PathAsText(path), shown);
 }
 
-void tst_rules::lastThree_data()
+void tst_slots_rules::lastThree_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("ending");
@@ -144,14 +144,14 @@ void tst_rules::lastThree_data()
                                      << "ｧｲﾙ";
 }
 
-void tst_rules::lastThree()
+void tst_slots_rules::lastThree()
 {
     QFETCH(QString, path);
     QFETCH(QString, ending);
     QCOMPARE(LastThree(path).toString(), ending);
 }
 
-void tst_rules::displayCase_data()
+void tst_slots_rules::displayCase_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<SlotLook>("look");
@@ -180,14 +180,14 @@ void tst_rules::displayCase_data()
     QTest::newRow("Unix path") << "/opt/tools/run.bat" << SlotLook::StockExecutable;
 }
 
-void tst_rules::displayCase()
+void tst_slots_rules::displayCase()
 {
     QFETCH(QString, path);
     QFETCH(SlotLook, look);
     QCOMPARE(DisplayCase(path), look);
 }
 
-void tst_rules::startable_data()
+void tst_slots_rules::startable_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("startable");
@@ -210,14 +210,14 @@ void tst_rules::startable_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void tst_rules::startable()
+void tst_slots_rules::startable()
 {
     QFETCH(QString, path);
     QFETCH(bool, startable);
     QCOMPARE(IsStartable(path), startable);
 }
 
-void tst_rules::linuxPrograms_data()
+void tst_slots_rules::linuxPrograms_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<FileKind>("kind");
@@ -251,7 +251,7 @@ void tst_rules::linuxPrograms_data()
     QTest::newRow("empty slot") << "" << Missing << SlotLook::Empty << StartWay::Refused;
 }
 
-void tst_rules::linuxPrograms()
+void tst_slots_rules::linuxPrograms()
 {
     QFETCH(QString, path);
     QFETCH(FileKind, kind);
@@ -268,7 +268,7 @@ void tst_rules::linuxPrograms()
     }
 }
 
-void tst_rules::jumpOffset_data()
+void tst_slots_rules::jumpOffset_data()
 {
     QTest::addColumn<int>("slotCount");
     QTest::addColumn<int>("target");
@@ -304,7 +304,7 @@ void tst_rules::jumpOffset_data()
     }
 }
 
-void tst_rules::jumpOffset()
+void tst_slots_rules::jumpOffset()
 {
     QFETCH(int, slotCount);
     QFETCH(int, target);
@@ -322,7 +322,7 @@ void tst_rules::jumpOffset()
     QVERIFY(target >= *actual + 1 && target <= *actual + 5);
 }
 
-void tst_rules::slotButtonName_data()
+void tst_slots_rules::slotButtonName_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QString>("path");
@@ -346,7 +346,7 @@ void tst_rules::slotButtonName_data()
                                   << "アイコン32767 ﾃｽﾄ.exe";
 }
 
-void tst_rules::slotButtonName()
+void tst_slots_rules::slotButtonName()
 {
     QFETCH(int, slot);
     QFETCH(QString, path);
@@ -354,7 +354,7 @@ void tst_rules::slotButtonName()
     QCOMPARE(SlotButtonName(slot, path), name);
 }
 
-void tst_rules::stepSlotFocus_data()
+void tst_slots_rules::stepSlotFocus_data()
 {
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("offset");
@@ -371,7 +371,7 @@ void tst_rules::stepSlotFocus_data()
     QTest::newRow("five slots only") << 5 << 0 << 0 << 1 << 5 << 0;
 }
 
-void tst_rules::stepSlotFocus()
+void tst_slots_rules::stepSlotFocus()
 {
     QFETCH(int, position);
     QFETCH(int, offset);
@@ -382,7 +382,7 @@ void tst_rules::stepSlotFocus()
     QCOMPARE(StepSlotFocus(position, offset, max, step), (SlotFocus{toPosition, toOffset}));
 }
 
-void tst_rules::storedMaximum_data()
+void tst_slots_rules::storedMaximum_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("maximum"); // -1: the default maximum, 30, stays
@@ -416,7 +416,7 @@ void tst_rules::storedMaximum_data()
     QTest::newRow("thousands separator") << "1,000" << -1;
 }
 
-void tst_rules::storedMaximum()
+void tst_slots_rules::storedMaximum()
 {
     QFETCH(QString, text);
     QFETCH(int, maximum);
@@ -429,7 +429,7 @@ void tst_rules::storedMaximum()
     QCOMPARE(*actual, maximum);
 }
 
-void tst_rules::countAccepted_data()
+void tst_slots_rules::countAccepted_data()
 {
     // The text typed in the icon-count dialog, read with LeadingNumber.
     QTest::addColumn<QString>("typed");
@@ -454,21 +454,21 @@ void tst_rules::countAccepted_data()
     QTest::newRow("full-width digit") << "３５" << false;
 }
 
-void tst_rules::countAccepted()
+void tst_slots_rules::countAccepted()
 {
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QCOMPARE(CountAccepted(LeadingNumber(typed)), accepted);
 }
 
-void tst_rules::countNaNRejected()
+void tst_slots_rules::countNaNRejected()
 {
     QVERIFY(!CountAccepted(kNaN));
     QVERIFY(!CountAccepted(kInf));
     QVERIFY(!CountAccepted(-kInf));
 }
 
-void tst_rules::placeWorthSaving_data()
+void tst_slots_rules::placeWorthSaving_data()
 {
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QRect>("frame");
@@ -489,7 +489,7 @@ void tst_rules::placeWorthSaving_data()
     QTest::newRow("no screen") << true << bar << QList<QRect>{} << false;
 }
 
-void tst_rules::placeWorthSaving()
+void tst_slots_rules::placeWorthSaving()
 {
     QFETCH(bool, placed);
     QFETCH(QRect, frame);
@@ -498,7 +498,7 @@ void tst_rules::placeWorthSaving()
     QCOMPARE(PlaceWorthSaving(placed, frame, screens), saved);
 }
 
-void tst_rules::trayDecode_data()
+void tst_slots_rules::trayDecode_data()
 {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("twipsPerPixel");
@@ -533,7 +533,7 @@ void tst_rules::trayDecode_data()
     QTest::newRow("infinite twips per pixel") << 7695.0 << kInf << 0;
 }
 
-void tst_rules::trayDecode()
+void tst_slots_rules::trayDecode()
 {
     QFETCH(double, x);
     QFETCH(double, twipsPerPixel);
@@ -541,7 +541,7 @@ void tst_rules::trayDecode()
     QCOMPARE(DecodeTrayCode(x, twipsPerPixel), code);
 }
 
-void tst_rules::trayDispatch_data()
+void tst_slots_rules::trayDispatch_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<TrayAction>("action");
@@ -559,14 +559,14 @@ void tst_rules::trayDispatch_data()
     QTest::newRow("negative") << -513 << TrayAction::None;
 }
 
-void tst_rules::trayDispatch()
+void tst_slots_rules::trayDispatch()
 {
     QFETCH(int, code);
     QFETCH(TrayAction, action);
     QCOMPARE(TrayDispatch(code), action);
 }
 
-void tst_rules::trayX_data()
+void tst_slots_rules::trayX_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<double>("twipsPerPixel");
@@ -582,7 +582,7 @@ void tst_rules::trayX_data()
 }
 
 // Whatever the screen, the code sent is the code decoded.
-void tst_rules::trayX()
+void tst_slots_rules::trayX()
 {
     QFETCH(int, code);
     QFETCH(double, twipsPerPixel);
@@ -591,5 +591,5 @@ void tst_rules::trayX()
     QCOMPARE(DecodeTrayCode(TrayX(code, twipsPerPixel), twipsPerPixel), code);
 }
 
-QTEST_GUILESS_MAIN(tst_rules)
+QTEST_GUILESS_MAIN(tst_slots_rules)
 #include "tst_slots_rules.moc"
