@@ -63,6 +63,27 @@ bool makeFolders(const QString& folder)
     return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// A string value as a key file keeps it: TryExec is a path, not a command line.
+QString plainValue(const QString& text)
+{
+    QString value;
+    for (const QChar c : text) {
+        if (c == u'\\')
+            value += QLatin1String("\\\\");
+        else if (c == u'\n')
+            value += QLatin1String("\\n");
+        else if (c == u'\t')
+            value += QLatin1String("\\t");
+        else if (c == u'\r')
+            value += QLatin1String("\\r");
+        else if (c == u' ' && value.isEmpty())
+            value += QLatin1String("\\s");
+        else
+            value += c;
+    }
+    return value;
+}
+
 } // namespace
 
 QString entryPath()
@@ -93,8 +114,10 @@ QString withProgram(const QString& entry, const QString& program)
     for (QString& line : lines) {
         if (line.startsWith(u'['))
             inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
-        else if (inMainGroup && (line.startsWith(QLatin1String("Exec=")) || line.startsWith(QLatin1String("TryExec="))))
-            line = line.left(line.indexOf(u'=') + 1) + execArgument(program);
+        else if (inMainGroup && line.startsWith(QLatin1String("Exec=")))
+            line = QLatin1String("Exec=") + execArgument(program);
+        else if (inMainGroup && line.startsWith(QLatin1String("TryExec=")))
+            line = QLatin1String("TryExec=") + plainValue(program);
     }
     return lines.join(u'\n');
 }

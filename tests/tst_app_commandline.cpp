@@ -155,6 +155,11 @@ void tst_app_commandline::execNamesProgram_data()
         << "[Desktop Entry]\nTryExec=kestavor40\nExec=kestavor40 --x\n[Desktop Action a]\nExec=other\n"
         << "/usr/bin/kestavor40"
         << "[Desktop Entry]\nTryExec=/usr/bin/kestavor40\nExec=/usr/bin/kestavor40\n[Desktop Action a]\nExec=other\n";
+    // TryExec is a path: no quotes, no doubled percent.
+    QTest::newRow("TryExec with a space and a percent")
+        << "[Desktop Entry]\nTryExec=kestavor40\nExec=kestavor40\n"
+        << "/opt/my 100%/kestavor40"
+        << "[Desktop Entry]\nTryExec=/opt/my 100%/kestavor40\nExec=\"/opt/my 100%%/kestavor40\"\n";
 }
 
 void tst_app_commandline::execNamesProgram()
