@@ -1,6 +1,6 @@
 // A page change of the bar: the scroll bar's value toggled between two pages,
 // so that the five display positions are redrawn through RefreshSlot, with the
-// real icon reader behind QtPlatform::firstIcon and a real store holding every
+// real icon reader behind QtFileLooks::firstIcon and a real store holding every
 // slot and icon key (65534 keys). Three kinds of page, side by side in one run:
 //   big    five EXE slots whose icon sources are 200 MB executables (a real
 //          PE32 with an icon resource, made here with the MinGW binutils,
@@ -378,14 +378,14 @@ Fixture& fixture()
         f.error = "the store did not open";
         return f;
     }
-    const QImage icon = f.platform.firstIcon(dir + QStringLiteral("/big1.exe"), 32);
+    const QImage icon = f.platform.files().firstIcon(dir + QStringLiteral("/big1.exe"), 32);
     if (icon.isNull()) {
         f.error = "the icon reader gives no icon for the test executable";
         return f;
     }
     const QString entry = dir + QStringLiteral("/app%1.desktop").arg(kKinds[3].firstOffset + 1);
-    const FileFacts facts = f.platform.fileFacts(entry);
-    if (facts.kind != FileKind::DesktopEntry || f.platform.themeIcon(facts.icon, 32).isNull()) {
+    const FileFacts facts = f.platform.files().fileFacts(entry);
+    if (facts.kind != FileKind::DesktopEntry || f.platform.files().themeIcon(facts.icon, 32).isNull()) {
         f.error = "the desktop entries or their theme icons are not found";
         return f;
     }

@@ -42,13 +42,8 @@ public:
     void popupMenu(QMenu&) override { }
     void popupMenuAt(QMenu&, QWidget&) override { }
     std::optional<QString> pickOpenFile(const QString&, const QString&) override { return std::nullopt; }
-    bool startDetached(const QString&, const FileFacts*) override { return false; }
-    QImage firstIcon(const QString&, int) override { return {}; }
-    FileFacts fileFacts(const QString&) override { return {}; }
-    QImage themeIcon(const QString&, int) override { return {}; }
     void look(Look) override { }
     void firstFrameShown() override { }
-    bool startDesktopEntry(const QString&, const FileFacts*, const QString&) override { return false; }
     QString beginStartup(const QString&, const FileFacts&) override { return {}; }
     void endStartup(const QString&) override { }
     void trayAdd(const QString&, const QIcon&, std::function<QMenu*()>) override { }

@@ -45,7 +45,8 @@ public:
 // Everything the windows need of the toolkit and the system, in one place.
 // The program passes a QtPlatform; tests pass a FakePlatform that records the
 // calls and answers from a script, so no test waits in a modal loop.
-class Platform : public FileLooks {
+// It has none of the file calls: those are made in a look, on a worker.
+class Platform {
 public:
     // The part of a look that runs on the user-interface thread, with what the
     // look found.

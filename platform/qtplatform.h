@@ -44,14 +44,11 @@ public:
     void popupMenu(QMenu& menu) override;
     void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
-    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
-    QImage firstIcon(const QString& path, int sizePx) override;
-    FileFacts fileFacts(const QString& path) override;
-    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
     void firstFrameShown() override;
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
-                           const QString& startupId = {}) override;
+    // The file calls the looks make, here on the calling thread: for tests and
+    // benchmarks, on the user-interface thread.
+    QtFileLooks& files();
     QString beginStartup(const QString& path, const FileFacts& facts) override;
     void endStartup(const QString& id) override;
     void trayAdd(const QString& tip, const QIcon& icon, std::function<QMenu*()> menu) override;

@@ -1,23 +1,9 @@
 #include "platform/qtplatform.h"
 
-// The file calls of the platform itself run where they are called; the
-// windows make them through look(), on the workers.
-QImage QtPlatform::firstIcon(const QString& path, int sizePx) { return m_files->firstIcon(path, sizePx); }
-FileFacts QtPlatform::fileFacts(const QString& path) { return m_files->fileFacts(path); }
-QImage QtPlatform::themeIcon(const QString& nameOrPath, int sizePx)
+QtFileLooks& QtPlatform::files()
 {
     m_files->learnThemePlaces();
-    return m_files->themeIcon(nameOrPath, sizePx);
-}
-
-bool QtPlatform::startDetached(const QString& path, const FileFacts* facts)
-{
-    return m_files->startDetached(path, facts);
-}
-
-bool QtPlatform::startDesktopEntry(const QString& path, const FileFacts* facts, const QString& startupId)
-{
-    return m_files->startDesktopEntry(path, facts, startupId);
+    return *m_files;
 }
 
 void QtPlatform::look(Look look)

@@ -194,7 +194,7 @@ void tst_platform_launch::namedPipeIsNeverRead()
     }
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path()));
-    const bool started = m_platform->startDetached(path);
+    const bool started = m_platform->files().startDetached(path);
     qputenv("PATH", oldPath);
     QVERIFY(!started);
     QVERIFY(!watch.readerWaited());
@@ -231,7 +231,7 @@ void tst_platform_launch::startRunsExactlyThatFile()
     // Records what it was started as, where and with how many arguments.
     QVERIFY(writeFile(path, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$(pwd -P)\" \"$#\" > started.txt\n", true));
 
-    QVERIFY(m_platform->startDetached(path));
+    QVERIFY(m_platform->files().startDetached(path));
     const QString marker = QDir(dir).filePath(QStringLiteral("started.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 3, 10000);
     QCOMPARE(readLines(marker), (QStringList{path, QFileInfo(dir).canonicalFilePath(), QStringLiteral("0")}));
@@ -263,7 +263,7 @@ void tst_platform_launch::startThroughWine()
     QVERIFY(writeFile(path, bytes, false));
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
-    const bool started = m_platform->startDetached(path);
+    const bool started = m_platform->files().startDetached(path);
     qputenv("PATH", oldPath);
 
     QVERIFY(started);
@@ -300,7 +300,7 @@ void tst_platform_launch::startInItsWinePrefix()
     const QByteArray oldPrefix = qgetenv("WINEPREFIX");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
     qunsetenv("WINEPREFIX");
-    const bool started = m_platform->startDetached(path);
+    const bool started = m_platform->files().startDetached(path);
     qputenv("PATH", oldPath);
     if (!oldPrefix.isNull())
         qputenv("WINEPREFIX", oldPrefix);
@@ -350,7 +350,7 @@ void tst_platform_launch::failedStartsReportFalse()
     // No wine anywhere: PATH holds an empty folder only.
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(dir.path()));
-    const bool started = m_platform->startDetached(path);
+    const bool started = m_platform->files().startDetached(path);
     qputenv("PATH", oldPath);
     QVERIFY(!started);
 }
@@ -371,7 +371,7 @@ void tst_platform_launch::manyStartsLeaveNoZombie()
     if (succeeding)
         QVERIFY(writeFile(path, "#!/bin/sh\nexit 0\n", true));
     for (int i = 0; i < 40; ++i)
-        QCOMPARE(m_platform->startDetached(path), succeeding);
+        QCOMPARE(m_platform->files().startDetached(path), succeeding);
     QCOMPARE(zombieChildren(), QStringList());
 }
 
@@ -393,7 +393,7 @@ void tst_platform_launch::startedProgramGetsNoneOfOurs()
                       "cut -d' ' -f6 /proc/$$/stat; } > fds.txt\n",
                       true));
 
-    QVERIFY(m_platform->startDetached(path));
+    QVERIFY(m_platform->files().startDetached(path));
     const QString marker = dir.filePath(QStringLiteral("fds.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
     QCOMPARE(readLines(marker).at(0), QStringLiteral("closed"));

@@ -81,11 +81,11 @@ void tst_platform_programs::gioIsLoadedAtFirstUse()
     QVERIFY(dir.isValid());
     const QString script = dir.filePath(QStringLiteral("tool"));
     QVERIFY(writeFile(script, "#!/bin/sh\n", 0700));
-    QCOMPARE(m_platform.fileFacts(script).kind, FileKind::NativeProgram);
+    QCOMPARE(m_platform.files().fileFacts(script).kind, FileKind::NativeProgram);
     QVERIFY(!gioMapped());
     const QString path = dir.filePath(QStringLiteral("app.desktop"));
     QVERIFY(writeFile(path, entry("Type=Application\nExec=/bin/true\n"), 0644));
-    QCOMPARE(m_platform.fileFacts(path).kind, FileKind::DesktopEntry);
+    QCOMPARE(m_platform.files().fileFacts(path).kind, FileKind::DesktopEntry);
     QVERIFY(gioMapped());
 }
 
@@ -169,7 +169,7 @@ void tst_platform_programs::whatTheFileIs()
     else if (bytes != "<none>")
         QVERIFY(writeFile(path, bytes, mode_t(mode)));
 
-    const FileFacts facts = m_platform.fileFacts(path);
+    const FileFacts facts = m_platform.files().fileFacts(path);
     QCOMPARE(facts.kind, kind);
     QCOMPARE(facts.icon, icon);
     QCOMPARE(CaseOf(path, facts.kind).look, look);
@@ -191,9 +191,9 @@ void tst_platform_programs::namedPipeIsNeverRead()
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0700), 0);
     PipeWatch watch(path);
 
-    QCOMPARE(m_platform.fileFacts(path).kind, FileKind::Other);
-    QVERIFY(!m_platform.startDesktopEntry(path));
-    QVERIFY(m_platform.themeIcon(path, 32).isNull());
+    QCOMPARE(m_platform.files().fileFacts(path).kind, FileKind::Other);
+    QVERIFY(!m_platform.files().startDesktopEntry(path));
+    QVERIFY(m_platform.files().themeIcon(path, 32).isNull());
     QVERIFY(!watch.readerWaited());
 }
 
@@ -205,7 +205,7 @@ void tst_platform_programs::themeIconPipeIsNeverRead()
     const QString path = m_dataDir + QStringLiteral("/icons/hicolor/32x32/apps/") + name + QStringLiteral(".png");
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     PipeWatch watch(path);
-    QVERIFY(m_platform.themeIcon(name, 32).isNull());
+    QVERIFY(m_platform.files().themeIcon(name, 32).isNull());
     QVERIFY(!watch.readerWaited());
     QVERIFY(QFile::remove(path));
 }
@@ -225,11 +225,11 @@ void tst_platform_programs::themeIconAtTheSizeAsked()
 {
     QFETCH(int, size);
     QFETCH(QRgb, colour);
-    const QImage icon = m_platform.themeIcon(kIconName, size);
+    const QImage icon = m_platform.files().themeIcon(kIconName, size);
     QCOMPARE(icon.size(), QSize(size, size));
     QCOMPARE(icon.pixel(size / 2, size / 2), colour);
-    QVERIFY(m_platform.themeIcon(QStringLiteral("no-such-icon-anywhere"), size).isNull());
-    QVERIFY(m_platform.themeIcon(QString(), size).isNull());
+    QVERIFY(m_platform.files().themeIcon(QStringLiteral("no-such-icon-anywhere"), size).isNull());
+    QVERIFY(m_platform.files().themeIcon(QString(), size).isNull());
 }
 
 void tst_platform_programs::imageFileAsIconSource_data()
@@ -256,7 +256,7 @@ void tst_platform_programs::imageFileAsIconSource()
         picture.fill(kColour32);
         QVERIFY(picture.save(path, format.constData()));
     }
-    for (const QImage& icon : {m_platform.themeIcon(path, 32), m_platform.firstIcon(path, 32)}) {
+    for (const QImage& icon : {m_platform.files().themeIcon(path, 32), m_platform.files().firstIcon(path, 32)}) {
         QCOMPARE(icon.isNull(), format.isEmpty());
         if (!icon.isNull()) {
             QCOMPARE(icon.size(), QSize(32, 32));
@@ -284,7 +284,7 @@ void tst_platform_programs::desktopEntryStarts()
                             + "\" %U \"a;touch injected\"\nPath=" + QFile::encodeName(work) + "\n"),
                       0644));
 
-    QVERIFY(m_platform.startDesktopEntry(path));
+    QVERIFY(m_platform.files().startDesktopEntry(path));
     QTRY_COMPARE_WITH_TIMEOUT(readAll(marker).count('\n'), 3, 10000);
     QCOMPARE(readAll(marker), work.toUtf8() + "\n1\na;touch injected\n");
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("injected"))));
@@ -311,7 +311,7 @@ void tst_platform_programs::startupNotifyLearnt()
     const QString path = dir.filePath(QStringLiteral("app.desktop"));
     QVERIFY(writeFile(path, entry("Type=Application\n" + lines), 0644));
 
-    const FileFacts facts = m_platform.fileFacts(path);
+    const FileFacts facts = m_platform.files().fileFacts(path);
     QCOMPARE(facts.kind, FileKind::DesktopEntry);
     QCOMPARE(facts.startupNotify, startupNotify);
     // The offscreen platform has no X11 display: no feedback, whatever the entry says.
@@ -333,11 +333,11 @@ void tst_platform_programs::startupIdReachesTheProgram()
         writeFile(path, entry("Type=Application\nStartupNotify=true\nExec=" + QFile::encodeName(script) + "\n"), 0644));
     const QString id = QStringLiteral("kestavor40-1-host-app-1_TIME42");
 
-    QVERIFY(m_platform.startDesktopEntry(path, nullptr, id));
+    QVERIFY(m_platform.files().startDesktopEntry(path, nullptr, id));
     QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), id.toUtf8() + "\n", 10000);
 
     QFile::remove(marker);
-    QVERIFY(m_platform.startDesktopEntry(path));
+    QVERIFY(m_platform.files().startDesktopEntry(path));
     QTRY_COMPARE_WITH_TIMEOUT(readAll(marker), QByteArray("unset\n"), 10000);
 }
 
@@ -360,7 +360,7 @@ void tst_platform_programs::desktopEntryFailures()
     const QString path = dir.filePath(QStringLiteral("app.desktop"));
     if (bytes != "<none>")
         QVERIFY(writeFile(path, bytes, 0644));
-    QVERIFY(!m_platform.startDesktopEntry(path));
+    QVERIFY(!m_platform.files().startDesktopEntry(path));
 }
 
 void tst_platform_programs::entryNeverStartsInTheBarsFolder_data()
@@ -396,7 +396,7 @@ void tst_platform_programs::entryNeverStartsInTheBarsFolder()
     const QByteArray oldHome = qgetenv("HOME");
     QVERIFY(QDir::setCurrent(bar.path()));
     qputenv("HOME", QFile::encodeName(home.path()));
-    const bool started = m_platform.startDesktopEntry(path);
+    const bool started = m_platform.files().startDesktopEntry(path);
     qputenv("HOME", oldHome);
     QDir::setCurrent(before);
 

@@ -153,10 +153,10 @@ void tst_platform_windows::failuresLoggedWhenAsked()
     const QString text = dir.filePath(QStringLiteral("data.exe"));
     QVERIFY(writeFile(text, "plain text\n", true));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^cannot start \".*/data\\.exe\"")));
-    QVERIFY(!m_platform->startDetached(text));
+    QVERIFY(!m_platform->files().startDetached(text));
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^no icon in \".*/data\\.exe\" : neither an icon file")));
-    QVERIFY(m_platform->firstIcon(text, 32).isNull());
+    QVERIFY(m_platform->files().firstIcon(text, 32).isNull());
 
     QWidget window;
     window.show();

@@ -17,7 +17,7 @@ class QAction;
 
 // A platform for tests: records every call in `calls` (one readable line each)
 // and answers from scripts, so nothing ever waits in a modal loop.
-class FakePlatform final : public Platform {
+class FakePlatform final : public Platform, public FileLooks {
 public:
     // What popupMenu does: trigger the action whose text starts with this (after
     // removing '&'), or dismiss the menu when the script is empty or says "".
