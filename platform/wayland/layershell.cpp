@@ -248,7 +248,6 @@ void choose()
     qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
 }
 
-bool chosen() { return g_chosen; }
 
 std::unique_ptr<QObject> attach()
 {

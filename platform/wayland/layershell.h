@@ -18,7 +18,6 @@ bool compositorOffers();
 // The program runs its bar as a layer surface: set before QApplication, with
 // what Qt's Wayland platform needs for it in the environment.
 void choose();
-bool chosen();
 
 // Makes the top-level widget named "Form1" a layer surface each time it is shown,
 // for as long as the returned object lives; null when the layer shell is not chosen.

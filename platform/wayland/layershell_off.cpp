@@ -5,7 +5,6 @@ namespace layershell {
 
 bool compositorOffers() { return false; }
 void choose() { }
-bool chosen() { return false; }
 std::unique_ptr<QObject> attach() { return nullptr; }
 void setTopmost(QWidget&, bool) { }
 

@@ -105,11 +105,7 @@ struct UserTimeFilter final : QObject, QAbstractNativeEventFilter {
     explicit UserTimeFilter(xcb_connection_t* c)
         : QObject(qApp)
     {
-        static constexpr char kName[] = "XInputExtension";
-        const Reply<xcb_query_extension_reply_t> reply(
-            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
-        if (reply && reply->present)
-            xinputOpcode = reply->major_opcode;
+        xinputOpcode = x11::xinputOpcode(c);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override

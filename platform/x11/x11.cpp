@@ -348,13 +348,8 @@ struct PressWhileModal::Filter final : QAbstractNativeEventFilter {
     {
         // Qt takes the mouse through XInput 2 where the server has it, so the
         // presses come as that extension's events.
-        static constexpr char kName[] = "XInputExtension";
-        if (xcb_connection_t* c = connection()) {
-            const Reply<xcb_query_extension_reply_t> reply(
-                xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
-            if (reply && reply->present)
-                xinputOpcode = reply->major_opcode;
-        }
+        if (xcb_connection_t* c = connection())
+            xinputOpcode = x11::xinputOpcode(c);
     }
 
     // The window a press went to, or none when the event is no press.

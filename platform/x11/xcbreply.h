@@ -24,5 +24,18 @@ inline xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The major opcode of the XInput extension, through which Qt takes the mouse
+// and the keyboard where the server has it; 0 without it. Asked once.
+inline uint8_t xinputOpcode(xcb_connection_t* c)
+{
+    static const uint8_t opcode = [c]() -> uint8_t {
+        static constexpr char kName[] = "XInputExtension";
+        const Reply<xcb_query_extension_reply_t> reply(
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof kName - 1, kName), nullptr));
+        return reply && reply->present ? reply->major_opcode : 0;
+    }();
+    return opcode;
+}
+
 } // namespace x11
 #endif
