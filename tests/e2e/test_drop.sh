@@ -34,9 +34,15 @@ start_source() { # FILE...
   : > "$E2E_TMP/source.log"
   "$KESTAVOR_DRAGSOURCE" "$@" > "$E2E_TMP/source.log" 2>&1 &
   SOURCE_PID=$!
+  # The same window twice in a row, and one that can be looked at: under a slow
+  # build the first window found may still be replaced as it is shown.
+  local seen=
   for _ in $(seq 100); do
     SOURCE_WIN=$(xdotool search --onlyvisible --pid "$SOURCE_PID" --name '^kestavor drag source$' 2>/dev/null | head -1 || true)
-    [ -n "$SOURCE_WIN" ] && return 0
+    if [ -n "$SOURCE_WIN" ] && [ "$SOURCE_WIN" = "$seen" ] && xwininfo -id "$SOURCE_WIN" >/dev/null 2>&1; then
+      return 0
+    fi
+    seen=$SOURCE_WIN
     sleep 0.1
   done
   fail "the drag source did not appear"
