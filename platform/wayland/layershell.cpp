@@ -248,7 +248,6 @@ void choose()
     qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
 }
 
-
 std::unique_ptr<QObject> attach()
 {
     if (!g_chosen || !qApp || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
