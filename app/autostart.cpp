@@ -18,52 +18,7 @@ namespace {
 
 const char entryName[] = "kestavor40.desktop";
 
-// One argument of an Exec value: quoted where it holds a reserved character,
-// then escaped as any string value of a desktop entry.
-QString execArgument(const QString& argument)
-{
-    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-    QString quoted = argument;
-    if (std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); })) {
-        quoted.clear();
-        for (QChar c : argument) {
-            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-                quoted += u'\\';
-            quoted += c;
-        }
-        quoted = u'"' + quoted + u'"';
-    }
-    QString value;
-    for (QChar c : quoted) {
-        if (c == u'\\')
-            value += QLatin1String("\\\\");
-        else if (c == u'\n')
-            value += QLatin1String("\\n");
-        else if (c == u'\t')
-            value += QLatin1String("\\t");
-        else if (c == u'\r')
-            value += QLatin1String("\\r");
-        else if (c == u'%')
-            value += QLatin1String("%%"); // not a field code
-        else
-            value += c;
-    }
-    return value;
-}
-
-// Makes FOLDER and the folders above it that are missing, readable by the
-// user alone as the base directory rules ask.
-bool makeFolders(const QString& folder)
-{
-    const QFileInfo info(folder);
-    if (info.isDir())
-        return true;
-    if (info.exists() || info.isSymLink() || !makeFolders(info.absolutePath()))
-        return false;
-    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-// A string value as a key file keeps it: TryExec is a path, not a command line.
+// A string value as a key file keeps it.
 QString plainValue(const QString& text)
 {
     QString value;
@@ -82,6 +37,36 @@ QString plainValue(const QString& text)
             value += c;
     }
     return value;
+}
+
+// One argument of an Exec value: quoted where it holds a reserved character,
+// a percent doubled (it is no field code), then kept as any string value.
+QString execArgument(const QString& argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString quoted = argument;
+    if (std::any_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); })) {
+        quoted.clear();
+        for (QChar c : argument) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                quoted += u'\\';
+            quoted += c;
+        }
+        quoted = u'"' + quoted + u'"';
+    }
+    return plainValue(quoted.replace(u'%', QLatin1String("%%")));
+}
+
+// Makes FOLDER and the folders above it that are missing, readable by the
+// user alone as the base directory rules ask.
+bool makeFolders(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink() || !makeFolders(info.absolutePath()))
+        return false;
+    return QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

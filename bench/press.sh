@@ -13,22 +13,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-21}
-read -r -a idle <<<"$(python3 - <<'PY'
-import os, time
-allowed = sorted(os.sched_getaffinity(0))
-def sample():
-    out = {}
-    for line in open("/proc/stat"):
-        f = line.split()
-        if f[0].startswith("cpu") and f[0] != "cpu" and int(f[0][3:]) in allowed:
-            v = list(map(int, f[1:]))
-            out[int(f[0][3:])] = (sum(v), v[3] + v[4])
-    return out
-a = sample(); time.sleep(0.5); b = sample()
-idle = {c: (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]) for c in b if c in a}
-print(" ".join(str(c) for c in sorted(idle, key=idle.get, reverse=True)))
-PY
-)"
+# The CPUs this process may use, the most idle first.
+read -r -a idle <<<"$(python3 "$(dirname "$0")/idlecpus.py")"
 cpus=${BENCH_CPUS:-${idle[0]:-0},${idle[1]:-0}}
 server_cpu=${BENCH_SERVER_CPU:-${idle[2]:-${idle[0]:-0}}}
 tmp=$(mktemp -d)

@@ -6,6 +6,8 @@
 // stderr when no window comes or no marker is written within 5 s. With
 // STARTWATCH_CPU set (a CPU, or a list such as 2,5), the program runs there.
 //   presswatch TITLE DX DY SETTLE_MS MARK_FILE PROGRAM [ARGS...]
+#include "bench/xwatch.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -18,34 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using xwatch::isViewable;
+using xwatch::nowMs;
+using xwatch::windowName;
+
 namespace {
-
-double nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-std::string windowName(xcb_connection_t* c, xcb_window_t w)
-{
-    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply)
-        return {};
-    std::string name(static_cast<const char*>(xcb_get_property_value(reply)),
-                     size_t(xcb_get_property_value_length(reply)));
-    free(reply);
-    return name;
-}
-
-bool isViewable(xcb_connection_t* c, xcb_window_t w)
-{
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(a);
-    return viewable;
-}
 
 // A viewable child of the root with that name, or none.
 xcb_window_t findWindow(xcb_connection_t* c, xcb_window_t root, const std::string& title)
@@ -61,22 +40,6 @@ xcb_window_t findWindow(xcb_connection_t* c, xcb_window_t root, const std::strin
     }
     free(tree);
     return found;
-}
-
-void pinTo(const char* list)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const char* p = list; *p;) {
-        char* end = nullptr;
-        const long cpu = strtol(p, &end, 10);
-        if (end == p)
-            break;
-        CPU_SET(int(cpu), &set);
-        p = *end == ',' ? end + 1 : end;
-    }
-    if (sched_setaffinity(0, sizeof set, &set) != 0)
-        perror("presswatch: STARTWATCH_CPU");
 }
 
 void sync(xcb_connection_t* c) { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
@@ -121,7 +84,7 @@ int main(int argc, char** argv)
     const pid_t child = fork();
     if (child == 0) {
         if (const char* cpu = getenv("STARTWATCH_CPU"))
-            pinTo(cpu);
+            xwatch::pinTo(cpu, "presswatch");
         execvp(argv[6], argv + 6);
         _exit(127);
     }

@@ -24,28 +24,7 @@ build=$(cd "$1" && pwd)
 runs=${2:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 # The CPUs this process may use, the most idle first.
-idle_cpus() {
-  local allowed; allowed=$(taskset -cp $$ 2>/dev/null | awk '{print $NF}')
-  python3 - "${allowed:-0-$(($(nproc) - 1))}" <<'PY'
-import sys, time
-allowed = set()
-for part in sys.argv[1].split(","):
-    lo, _, hi = part.partition("-")
-    allowed.update(range(int(lo), int(hi or lo) + 1))
-def sample():
-    out = {}
-    for line in open("/proc/stat"):
-        f = line.split()
-        if f[0].startswith("cpu") and f[0] != "cpu" and int(f[0][3:]) in allowed:
-            v = list(map(int, f[1:]))
-            out[int(f[0][3:])] = (sum(v), v[3] + v[4])
-    return out
-a = sample(); time.sleep(0.5); b = sample()
-idle = {c: (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]) for c in b if c in a}
-print(" ".join(str(c) for c in sorted(idle, key=idle.get, reverse=True)))
-PY
-}
-read -r -a idle <<<"$(idle_cpus)"
+read -r -a idle <<<"$(python3 "$here/idlecpus.py")"
 cpu=${BENCH_CPU:-${idle[0]:-0}}
 server_cpu=${BENCH_SERVER_CPU:-${idle[2]:-${idle[1]:-$cpu}}}
 cpus=${BENCH_CPUS:-$cpu,${idle[1]:-$cpu}}

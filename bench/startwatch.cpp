@@ -10,6 +10,8 @@
 // once more after the last, and prints the milliseconds until then as a second
 // figure (the program's other stderr lines pass through).
 //   startwatch TITLE PROGRAM [ARGS...]
+#include "bench/xwatch.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -25,53 +27,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-double nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-std::string windowName(xcb_connection_t* c, xcb_window_t w)
-{
-    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
-    if (!reply)
-        return {};
-    std::string name(static_cast<const char*>(xcb_get_property_value(reply)),
-                     size_t(xcb_get_property_value_length(reply)));
-    free(reply);
-    return name;
-}
-
-bool isViewable(xcb_connection_t* c, xcb_window_t w)
-{
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(a);
-    return viewable;
-}
-
-// Sets the CPUs of the calling process from a list such as "3" or "2,5".
-void pinTo(const char* list)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const char* p = list; *p;) {
-        char* end = nullptr;
-        const long cpu = strtol(p, &end, 10);
-        if (end == p)
-            break;
-        CPU_SET(int(cpu), &set);
-        p = *end == ',' ? end + 1 : end;
-    }
-    if (sched_setaffinity(0, sizeof set, &set) != 0)
-        perror("startwatch: STARTWATCH_CPU");
-}
-
-} // namespace
+using xwatch::isViewable;
+using xwatch::nowMs;
+using xwatch::windowName;
 
 int main(int argc, char** argv)
 {
@@ -108,7 +66,7 @@ int main(int argc, char** argv)
     const pid_t child = fork();
     if (child == 0) {
         if (const char* cpu = getenv("STARTWATCH_CPU"))
-            pinTo(cpu);
+            xwatch::pinTo(cpu, "startwatch");
         if (shownText) {
             dup2(errPipe[1], STDERR_FILENO);
             close(errPipe[0]);
