@@ -93,6 +93,28 @@ win_geometry() {
   echo "$(awk '/Absolute upper-left X/{print $4}' <<<"$info") $(awk '/Absolute upper-left Y/{print $4}' <<<"$info") $(awk '/Width:/{print $2}' <<<"$info") $(awk '/Height:/{print $2}' <<<"$info")"
 }
 
+# Milliseconds of the monotonic-enough wall clock, for the tests' own timings.
+now_ms() { date +%s%3N; }
+
+# Starts the bar and sets BAR_WIN as soon as its window is there, without the
+# pause of start_bar; WIN_MS is the moment it was seen. WHAT names the start in
+# the failure.
+start_bar_now() { # [WHAT]
+  "$KESTAVOR_BIN" > "$E2E_TMP/bar.log" 2>&1 &
+  BAR_PID=$!
+  BAR_WIN=
+  local w
+  for _ in $(seq 1000); do
+    for w in $(bar_windows); do
+      [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && { BAR_WIN=$w; break 2; }
+    done
+    kill -0 "$BAR_PID" 2>/dev/null || break
+    sleep 0.01
+  done
+  WIN_MS=$(now_ms)
+  [ -n "$BAR_WIN" ] || { cat "$E2E_TMP/bar.log" >&2; fail "${1:+$1: }the bar did not appear"; }
+}
+
 # Every bar on the screen, of any process: windows with the caption and the bar's size.
 all_bars() {
   local w

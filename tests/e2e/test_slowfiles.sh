@@ -118,22 +118,12 @@ fresh_slots() { # [MOUNT KIND]
 
 # Starts the bar and waits for its window, looking every 10 ms; sets BAR_PID,
 # BAR_WIN and FIRST_MS (from the start to the window).
-start_timed() {
-  local t0 w
-  t0=$(date +%s%N)
-  "$KESTAVOR_BIN" >"$E2E_TMP/bar.log" 2>&1 &
-  BAR_PID=$!
+start_timed() { # WHAT
+  local t0
+  t0=$(now_ms)
+  start_bar_now "$1"
   BAR_PIDS+=("$BAR_PID")
-  BAR_WIN=
-  for _ in $(seq 1000); do
-    for w in $(bar_windows); do
-      [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && { BAR_WIN=$w; break 2; }
-    done
-    kill -0 "$BAR_PID" 2>/dev/null || break
-    sleep 0.01
-  done
-  FIRST_MS=$((($(date +%s%N) - t0) / 1000000))
-  [ -n "$BAR_WIN" ] || { cat "$E2E_TMP/bar.log" >&2; fail "$1: the bar did not appear"; }
+  FIRST_MS=$((WIN_MS - t0))
 }
 
 # The best of three second starts, in ms; each must end with 0 (the running

@@ -10,25 +10,7 @@ hold_display
 start_session_bus
 start_openbox
 
-now_ms() { date +%s%3N; }
 
-# Starts the bar and sets BAR_WIN as soon as its window is there, without the
-# pause of start_bar; WIN_MS is the moment it was seen.
-start_bar_now() {
-  "$KESTAVOR_BIN" > "$E2E_TMP/bar.log" 2>&1 &
-  BAR_PID=$!
-  BAR_WIN=
-  local w
-  for _ in $(seq 1000); do
-    for w in $(bar_windows); do
-      [ "$(win_geometry "$w" | cut -d' ' -f3-)" = "206 55" ] && { BAR_WIN=$w; break 2; }
-    done
-    kill -0 "$BAR_PID" 2>/dev/null || break
-    sleep 0.01
-  done
-  WIN_MS=$(now_ms)
-  [ -n "$BAR_WIN" ] || { cat "$E2E_TMP/bar.log" >&2; fail "the bar did not appear"; }
-}
 
 # The window manager puts a window back in its frame a moment after mapping it.
 wait_place() { # WINDOW GEOMETRY
