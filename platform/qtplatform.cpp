@@ -322,9 +322,11 @@ void QtPlatform::placeCheckSoon()
 
 void QtPlatform::setPlaceCheckCallback(std::function<void()> callback) { m_placeCheck = std::move(callback); }
 
-// Not yet for the bar's layer surface either: Qt's Wayland platform puts the
-// window back at 0,0 after it is shown, so its place would be read as 0,0.
-bool QtPlatform::placesKnown() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+// On Wayland only where the bar is a layer surface, whose place is its margins.
+bool QtPlatform::placesKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || layershell::active();
+}
 
 bool QtPlatform::framePlaced(const QWidget& window)
 {

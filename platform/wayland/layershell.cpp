@@ -246,6 +246,9 @@ void choose()
     // Qt's Wayland platform gives no shell role to a window that bypasses the
     // window manager; the bar's window takes the layer role instead.
     qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+    // Qt's Wayland platform otherwise moves every top-level window it places to
+    // the screen's corner: the bar's place is its margins, and it is kept.
+    qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
 }
 
 std::unique_ptr<QObject> attach()
@@ -264,6 +267,8 @@ std::unique_ptr<QObject> attach()
     QObject::connect(bar.get(), &QObject::destroyed, [] { g_bar = nullptr; });
     return bar;
 }
+
+bool active() { return g_bar != nullptr; }
 
 void setTopmost(QWidget&, bool on)
 {

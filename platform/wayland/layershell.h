@@ -23,6 +23,10 @@ void choose();
 // for as long as the returned object lives; null when the layer shell is not chosen.
 std::unique_ptr<QObject> attach();
 
+// Whether the bar's window is made a layer surface at its shows: its place is
+// then its margins, which the program chooses and knows.
+bool active();
+
 // The layer of the bar: "top" while it is kept on top, else "bottom".
 void setTopmost(QWidget& window, bool on);
 

@@ -6,6 +6,7 @@ namespace layershell {
 bool compositorOffers() { return false; }
 void choose() { }
 std::unique_ptr<QObject> attach() { return nullptr; }
+bool active() { return false; }
 void setTopmost(QWidget&, bool) { }
 
 } // namespace layershell
