@@ -1,6 +1,7 @@
 #include "platform/wayland/layershell.h"
 
 #include "kestavor-layer-shell-client.h"
+#include "kestavor-xdg-popup-client.h"
 #include "platform/logging.h"
 
 #include <QEvent>
@@ -10,7 +11,9 @@
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <atomic>
 #include <cstring>
+#include <unistd.h>
 #include <wayland-client.h>
 
 namespace layershell {
@@ -33,20 +36,89 @@ void seeGlobalRemoved(void*, wl_registry*, uint32_t) { }
 
 const wl_registry_listener kProbeListener = {seeGlobalName, seeGlobalRemoved};
 
+// The input the client last got: a popup's grab names the serial of the press
+// or key that opened it. Kept on Qt's own queue, where it is seen as it comes.
+struct Input {
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    std::atomic<uint32_t> serial{0};
+};
+
+void pointerEnter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) { }
+void pointerLeave(void*, wl_pointer*, uint32_t, wl_surface*) { }
+void pointerMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) { }
+void pointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t)
+{
+    static_cast<Input*>(data)->serial = serial;
+}
+void pointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) { }
+
+// Version 1: only the events up to axis are ever sent.
+const wl_pointer_listener kPointerListener = {pointerEnter, pointerLeave, pointerMotion, pointerButton, pointerAxis,
+                                              nullptr,      nullptr,      nullptr,       nullptr,       nullptr};
+
+void keyboardKeymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { ::close(fd); }
+void keyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { }
+void keyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) { }
+void keyboardKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t)
+{
+    static_cast<Input*>(data)->serial = serial;
+}
+void keyboardModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { }
+
+const wl_keyboard_listener kKeyboardListener = {keyboardKeymap, keyboardEnter,     keyboardLeave,
+                                                keyboardKey,    keyboardModifiers, nullptr};
+
+void seatCapabilities(void* data, wl_seat* seat, uint32_t capabilities)
+{
+    auto* input = static_cast<Input*>(data);
+    const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    const bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    if (pointer && !input->pointer) {
+        input->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(input->pointer, &kPointerListener, input);
+    } else if (!pointer && input->pointer) {
+        wl_pointer_destroy(input->pointer);
+        input->pointer = nullptr;
+    }
+    if (keyboard && !input->keyboard) {
+        input->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(input->keyboard, &kKeyboardListener, input);
+    } else if (!keyboard && input->keyboard) {
+        wl_keyboard_destroy(input->keyboard);
+        input->keyboard = nullptr;
+    }
+}
+
+const wl_seat_listener kSeatListener = {seatCapabilities, nullptr};
+
+void pinged(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+
+const xdg_wm_base_listener kBaseListener = {pinged};
+
 struct Binding {
     wl_registry* registry = nullptr;
     zwlr_layer_shell_v1* shell = nullptr;
     uint32_t version = 0;
+    xdg_wm_base* base = nullptr;
+    Input* input = nullptr;
 };
 
 void bindShell(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
 {
     auto* binding = static_cast<Binding*>(data);
-    if (binding->shell || std::strcmp(interface, zwlr_layer_shell_v1_interface.name) != 0)
-        return;
-    binding->version = std::min(version, kVersion);
-    binding->shell = static_cast<zwlr_layer_shell_v1*>(
-        wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, binding->version));
+    if (!binding->shell && std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
+        binding->version = std::min(version, kVersion);
+        binding->shell = static_cast<zwlr_layer_shell_v1*>(
+            wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, binding->version));
+    } else if (!binding->base && std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
+        binding->base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(binding->base, &kBaseListener, nullptr);
+    } else if (!binding->input->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
+        binding->input->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        wl_seat_add_listener(binding->input->seat, &kSeatListener, binding->input);
+    }
 }
 
 const wl_registry_listener kBindListener = {bindShell, seeGlobalRemoved};
@@ -72,11 +144,52 @@ void closedByCompositor(void*, zwlr_layer_surface_v1*)
 
 const zwlr_layer_surface_v1_listener kSurfaceListener = {configured, closedByCompositor};
 
+void toQtQueue(void* proxy)
+{
+    if (proxy)
+        wl_proxy_set_queue(static_cast<wl_proxy*>(proxy), nullptr);
+}
+
+// A menu of the bar, shown as a popup of its layer surface: the compositor puts
+// it beside the bar, gives it the pointer and the keyboard, and closes it at a
+// press elsewhere.
+struct Popup {
+    QPointer<QWidget> menu;
+    QPointer<QWindow> window;
+    xdg_surface* xdg = nullptr;
+    xdg_popup* popup = nullptr;
+    QPoint at; // where the compositor put it, relative to the bar
+    bool configured = false;
+};
+
+void popupSurfaceConfigured(void* data, xdg_surface* surface, uint32_t serial)
+{
+    xdg_surface_ack_configure(surface, serial);
+    static_cast<Popup*>(data)->configured = true;
+}
+
+const xdg_surface_listener kPopupSurfaceListener = {popupSurfaceConfigured};
+
+void popupPlaced(void* data, xdg_popup*, int32_t x, int32_t y, int32_t, int32_t)
+{
+    static_cast<Popup*>(data)->at = QPoint(x, y);
+}
+
+void popupDone(void* data, xdg_popup*)
+{
+    // Seen where Qt reads the display; the menu closes on its own thread.
+    if (QWidget* menu = static_cast<Popup*>(data)->menu)
+        QMetaObject::invokeMethod(menu, &QWidget::close, Qt::QueuedConnection);
+}
+
+const xdg_popup_listener kPopupListener = {popupPlaced, popupDone};
+
 class LayerBar final : public QObject {
 public:
     LayerBar(wl_display* display)
         : m_display(display)
     {
+        m_binding.input = &m_input;
         m_queue = wl_display_create_queue(display);
         auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), m_queue);
@@ -84,12 +197,17 @@ public:
         wl_proxy_wrapper_destroy(wrapped);
         wl_registry_add_listener(m_binding.registry, &kBindListener, &m_binding);
         wl_display_roundtrip_queue(display, m_queue);
-        if (m_binding.shell)
-            wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_binding.shell), nullptr);
+        // From here on their events come with Qt's own.
+        toQtQueue(m_binding.shell);
+        toQtQueue(m_binding.base);
+        toQtQueue(m_input.seat);
+        toQtQueue(m_input.pointer);
+        toQtQueue(m_input.keyboard);
     }
 
     ~LayerBar() override
     {
+        dropPopup();
         drop();
         if (m_binding.shell) {
             if (m_binding.version >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
@@ -97,6 +215,14 @@ public:
             else
                 wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_binding.shell));
         }
+        if (m_input.pointer)
+            wl_pointer_destroy(m_input.pointer);
+        if (m_input.keyboard)
+            wl_keyboard_destroy(m_input.keyboard);
+        if (m_input.seat)
+            wl_seat_destroy(m_input.seat);
+        if (m_binding.base)
+            xdg_wm_base_destroy(m_binding.base);
         wl_registry_destroy(m_binding.registry);
         wl_event_queue_destroy(m_queue);
     }
@@ -121,11 +247,20 @@ protected:
             auto* widget = static_cast<QWidget*>(watched);
             if (widget->isWindow() && widget->objectName() == QLatin1String(kBarName))
                 prepare(*widget);
+            else if (widget->isWindow() && widget->windowType() == Qt::Popup)
+                preparePopup(*widget);
         } else if (watched == m_window) {
             if (event->type() == QEvent::Expose && m_window->isVisible() && !m_surface.layer)
                 make();
-            else if (event->type() == QEvent::Hide)
+            else if (event->type() == QEvent::Hide) {
+                dropPopup();
                 drop();
+            }
+        } else if (watched == m_popup.window) {
+            if (event->type() == QEvent::Expose && m_popup.window->isVisible() && !m_popup.popup)
+                makePopup();
+            else if (event->type() == QEvent::Hide)
+                dropPopup();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -144,11 +279,8 @@ private:
         if (!window)
             return;
         m_topmost = bar.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        // Qt's Wayland platform puts a window it shows at 0,0, having no place to
-        // learn; the place is the layer surface's margins, kept here.
         m_place = window->position();
-        if (!window->flags().testFlag(Qt::BypassWindowManagerHint))
-            window->setFlags(window->flags() | Qt::BypassWindowManagerHint);
+        bypass(*window);
         if (window != m_window) {
             if (m_window)
                 m_window->removeEventFilter(this);
@@ -157,6 +289,12 @@ private:
             connect(window, &QWindow::xChanged, this, &LayerBar::place);
             connect(window, &QWindow::yChanged, this, &LayerBar::place);
         }
+    }
+
+    static void bypass(QWindow& window)
+    {
+        if (!window.flags().testFlag(Qt::BypassWindowManagerHint))
+            window.setFlags(window.flags() | Qt::BypassWindowManagerHint);
     }
 
     // At the first expose, before Qt attaches the first buffer: the role, its
@@ -186,7 +324,7 @@ private:
         wl_surface_commit(surface);
         wl_display_roundtrip_queue(m_display, m_queue);
         // Later configures (an output changed) are answered on Qt's own queue.
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_surface.layer), nullptr);
+        toQtQueue(m_surface.layer);
         m_window->setPosition(m_place);
     }
 
@@ -211,13 +349,81 @@ private:
         m_surface = {};
     }
 
+    // A menu shown while the bar stands: a popup of the bar. One opened while
+    // the bar is hidden (from the tray) stays the window Qt makes of it.
+    void preparePopup(QWidget& menu)
+    {
+        QWindow* window = menu.windowHandle();
+        if (!window || !m_surface.layer || !m_binding.base || m_popup.popup)
+            return;
+        bypass(*window);
+        if (m_popup.window && m_popup.window != window)
+            m_popup.window->removeEventFilter(this);
+        m_popup.menu = &menu;
+        m_popup.window = window;
+        window->installEventFilter(this);
+    }
+
+    void makePopup()
+    {
+        auto* surface = static_cast<wl_surface*>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", m_popup.window));
+        if (!surface || !m_surface.layer)
+            return;
+        auto* base = static_cast<xdg_wm_base*>(wl_proxy_create_wrapper(m_binding.base));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(base), m_queue);
+        xdg_positioner* positioner = xdg_wm_base_create_positioner(base);
+        // Qt placed the menu at the pointer, on the screen; the compositor keeps
+        // it on the output.
+        const QPoint at = m_popup.window->position() - m_place;
+        xdg_positioner_set_size(positioner, m_popup.window->width(), m_popup.window->height());
+        xdg_positioner_set_anchor_rect(positioner, at.x(), at.y(), 1, 1);
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_ANCHOR_BOTTOM_RIGHT);
+        xdg_positioner_set_constraint_adjustment(positioner,
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X
+                                                     | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y
+                                                     | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_X
+                                                     | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y);
+        m_popup.xdg = xdg_wm_base_get_xdg_surface(base, surface);
+        wl_proxy_wrapper_destroy(base);
+        m_popup.configured = false;
+        m_popup.at = at;
+        xdg_surface_add_listener(m_popup.xdg, &kPopupSurfaceListener, &m_popup);
+        m_popup.popup = xdg_surface_get_popup(m_popup.xdg, nullptr, positioner);
+        xdg_popup_add_listener(m_popup.popup, &kPopupListener, &m_popup);
+        zwlr_layer_surface_v1_get_popup(m_surface.layer, m_popup.popup);
+        xdg_positioner_destroy(positioner);
+        if (m_input.seat && m_input.serial)
+            xdg_popup_grab(m_popup.popup, m_input.seat, m_input.serial);
+        wl_surface_commit(surface);
+        while (!m_popup.configured && wl_display_roundtrip_queue(m_display, m_queue) >= 0) { }
+        toQtQueue(m_popup.xdg);
+        toQtQueue(m_popup.popup);
+        // Where it really is, so that Qt's idea of the pointer's place holds.
+        m_popup.window->setPosition(m_place + m_popup.at);
+    }
+
+    // Before Qt takes the menu's wl_surface away.
+    void dropPopup()
+    {
+        if (m_popup.popup)
+            xdg_popup_destroy(m_popup.popup);
+        if (m_popup.xdg)
+            xdg_surface_destroy(m_popup.xdg);
+        m_popup.popup = nullptr;
+        m_popup.xdg = nullptr;
+    }
+
     wl_display* m_display;
     wl_event_queue* m_queue = nullptr;
+    Input m_input;
     Binding m_binding;
     QPointer<QWindow> m_window;
     Surface m_surface;
     QPoint m_place;
     bool m_topmost = false;
+    Popup m_popup;
 };
 
 LayerBar* g_bar = nullptr;

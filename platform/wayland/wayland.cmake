@@ -44,21 +44,27 @@ endif()
 
 if(KESTAVOR_WAYLAND_BUILT)
   message(STATUS "The Wayland layer surface is built (Qt ${Qt6Gui_VERSION})")
-  set(kestavor_protocol ${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/layer-shell.xml)
+  # The layer surface, and the popups of it that the bar's menus are.
   set(kestavor_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland)
-  add_custom_command(
-    OUTPUT ${kestavor_protocol_dir}/kestavor-layer-shell-client.h ${kestavor_protocol_dir}/kestavor-layer-shell.c
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${kestavor_protocol_dir}
-    COMMAND ${WAYLAND_SCANNER} client-header ${kestavor_protocol} ${kestavor_protocol_dir}/kestavor-layer-shell-client.h
-    COMMAND ${WAYLAND_SCANNER} private-code ${kestavor_protocol} ${kestavor_protocol_dir}/kestavor-layer-shell.c
-    DEPENDS ${kestavor_protocol}
-    COMMENT "Making the layer-shell client code")
+  set(kestavor_protocol_code)
+  set(kestavor_protocol_headers)
+  foreach(protocol layer-shell xdg-popup)
+    set(xml ${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/${protocol}.xml)
+    add_custom_command(
+      OUTPUT ${kestavor_protocol_dir}/kestavor-${protocol}-client.h ${kestavor_protocol_dir}/kestavor-${protocol}.c
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${kestavor_protocol_dir}
+      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${kestavor_protocol_dir}/kestavor-${protocol}-client.h
+      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${kestavor_protocol_dir}/kestavor-${protocol}.c
+      DEPENDS ${xml}
+      COMMENT "Making the ${protocol} client code")
+    list(APPEND kestavor_protocol_code ${kestavor_protocol_dir}/kestavor-${protocol}.c)
+    list(APPEND kestavor_protocol_headers ${kestavor_protocol_dir}/kestavor-${protocol}-client.h)
+  endforeach()
   enable_language(C)
-  add_library(kestavor_layershell_protocol STATIC ${kestavor_protocol_dir}/kestavor-layer-shell.c)
+  add_library(kestavor_layershell_protocol STATIC ${kestavor_protocol_code})
   set_target_properties(kestavor_layershell_protocol PROPERTIES C_VISIBILITY_PRESET hidden)
   target_link_libraries(kestavor_layershell_protocol PUBLIC PkgConfig::WAYLAND_CLIENT)
-  target_sources(kestavor_core PRIVATE platform/wayland/layershell.cpp
-                 ${kestavor_protocol_dir}/kestavor-layer-shell-client.h)
+  target_sources(kestavor_core PRIVATE platform/wayland/layershell.cpp ${kestavor_protocol_headers})
   target_include_directories(kestavor_core SYSTEM PRIVATE ${kestavor_protocol_dir})
   target_link_libraries(kestavor_core PRIVATE Qt6::GuiPrivate kestavor_layershell_protocol)
 else()

@@ -14,12 +14,115 @@ stop_all() {
 }
 trap stop_all EXIT
 start_session_bus
+start_sni_watcher
 start_sway
 start_pointer
 
-BAR_BOX="200 100 206 55"
-store_set X=3000 Y=1500 常に手前=0
-start_wayland_bar "$BAR_BOX"
-sway_windows | grep -q " $BAR_PID\$" && fail "the bar is in sway's task list: $(sway_windows)"
+# Places on the screen, from the bar's top-left corner at BAR_X,BAR_Y.
+BAR_X=200 BAR_Y=100
+bar_box() { echo "$BAR_X $BAR_Y 206 55"; }
+# A press on the logo strip opens the main menu at the pointer; its items are
+# 22 pixels apart, the first one's middle 10 pixels below the pointer.
+LOGO_X=5 LOGO_Y=20
+menu_item() { # N (from 0): presses the logo strip and that item of its menu
+  pointer move $((BAR_X + LOGO_X)) $((BAR_Y + LOGO_Y))
+  pointer click
+  sleep 0.3
+  pointer move $((BAR_X + LOGO_X + 40)) $((BAR_Y + LOGO_Y + 10 + 22 * $1))
+  pointer click
+  sleep 0.3
+}
+COVER=c02020
+# Whether the bar's middle shows the bar, or the window covering it.
+bar_middle() {
+  grab_output "$E2E_TMP/shot.ppm"
+  pixel_at "$E2E_TMP/shot.ppm" $((BAR_X + 100)) $((BAR_Y + 50))
+}
+wait_bar_middle() { # COLOUR | not COLOUR
+  local colour=
+  for _ in $(seq 30); do
+    colour=$(bar_middle)
+    if [ "$1" = not ]; then [ "$colour" != "$2" ] && return 0; else [ "$colour" = "$1" ] && return 0; fi
+    sleep 0.1
+  done
+  fail "the bar's middle is $colour, not $*"
+}
+
+mkdir -p "$E2E_TMP/progs"
+make_program "$E2E_TMP/progs/run" "$E2E_TMP/started"
+store_set X=3000 Y=1500 "常に手前=Y" "1=$E2E_TMP/progs/run"
+start_wayland_bar "$(bar_box)"
+! sway_windows | grep -q " $BAR_PID\$" || fail "the bar is in sway's task list: $(sway_windows)"
 pass "the bar is drawn at 200,100, 206 x 55, and sway lists no window of it"
+
+# A window over the bar's place: sway tiles it over the whole output.
+"$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
+COVER_PID=$!
+wait_bar_middle not "$SWAY_BG"
+sleep 0.3
+[ "$(bar_middle)" != "$COVER" ] || fail "with 常に手前 on, the covering window hides the bar"
+pixel=$(pixel_at "$E2E_TMP/shot.ppm" 600 400)
+[ "$pixel" = "$COVER" ] || fail "the covering window is not drawn ($pixel)"
+menu_item 2
+wait_bar_middle "$COVER"
+[ "$(store_get 常に手前)" = N ] || fail "常に手前 off stored as '$(store_get 常に手前)'"
+kill "$COVER_PID"
+wait "$COVER_PID" 2> /dev/null || true
+COVER_PID=
+wait_drawn_box "$(bar_box)"
+menu_item 2
+[ "$(store_get 常に手前)" = Y ] || fail "常に手前 on stored as '$(store_get 常に手前)'"
+"$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
+COVER_PID=$!
+sleep 1
+[ "$(bar_middle)" != "$COVER" ] || fail "with 常に手前 on again, the covering window hides the bar"
+kill "$COVER_PID"
+wait "$COVER_PID" 2> /dev/null || true
+COVER_PID=
+wait_drawn_box "$(bar_box)"
+pass "with 常に手前 on the bar stands above a window over its place, with it off under it; both from the menu"
+
+# A press on slot 1 starts its program.
+pointer move $((BAR_X + 34)) $((BAR_Y + 19))
+pointer click
+wait_marker "$E2E_TMP/started"
+pass "a press on slot 1 started its program"
+
+# Dragging the logo strip moves the bar; each exit saves the place and the next
+# start stands exactly there.
+for move in "50 30" "20 -40" "-70 10"; do
+  read -r dx dy <<< "$move"
+  pointer move $((BAR_X + LOGO_X)) $((BAR_Y + LOGO_Y))
+  # At a person's pace: the menu the press opens is up before the pointer goes.
+  pointer down
+  sleep 0.3
+  pointer move $((BAR_X + LOGO_X + dx / 2)) $((BAR_Y + LOGO_Y + dy / 2))
+  sleep 0.1
+  pointer move $((BAR_X + LOGO_X + dx)) $((BAR_Y + LOGO_Y + dy))
+  sleep 0.1
+  pointer up
+  BAR_X=$((BAR_X + dx)) BAR_Y=$((BAR_Y + dy))
+  wait_drawn_box "$(bar_box)"
+  stop_bar
+  [ "$(store_get X) $(store_get Y)" = "$((BAR_X * 15)) $((BAR_Y * 15))" ] \
+    || fail "after a move to $BAR_X,$BAR_Y the store has X=$(store_get X) Y=$(store_get Y)"
+  start_wayland_bar "$(bar_box)"
+done
+pass "three moves, each saved at the exit and restored exactly at the next start"
+
+# The tray: the bar's StatusNotifierItem (the last bar's) is in the host; ▼
+# hides the bar to it and the icon's left press shows it again, at its place.
+wait_sni_item
+for _ in $(seq 50); do
+  SNI_ITEM=$(awk '/^item /{name = $2} END {print name}' "$E2E_TMP/watcher.log")
+  [ "$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID "$SNI_ITEM" 2> /dev/null)" = "(uint32 $BAR_PID,)" ] && break
+  sleep 0.1
+done
+pointer move $((BAR_X + 29)) $((BAR_Y + 46))
+pointer click
+wait_drawn_box none
+sni org.kde.StatusNotifierItem.Activate 0 0 > /dev/null
+wait_drawn_box "$(bar_box)"
+pass "▼ hides the bar to its StatusNotifierItem, whose left press shows it again at its place"
 stop_bar
