@@ -1,4 +1,5 @@
 #include "app/qtstartup.h"
+#include "platform/barenvironment.h"
 #include "platform/logging.h"
 #include "platform/wayland/layershell.h"
 
@@ -68,7 +69,7 @@ void choosePlatformPlugin()
                                               qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE"),
                                               qgetenv("DISPLAY"), layershell::compositorOffers);
     if (!choice.qtPlatform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+        barenvironment::setForBarOnly("QT_QPA_PLATFORM", choice.qtPlatform);
     if (choice.layerShell)
         layershell::choose();
 }

@@ -1,5 +1,6 @@
 #include "platform/qtplatform_launch.h"
 
+#include "platform/barenvironment.h"
 #include "platform/logging.h"
 #include "platform/qtplatform.h"
 #include "platform/regularfile.h"
@@ -67,20 +68,15 @@ int spawnDetached(const LaunchPlan& plan)
     for (QByteArray& argument : args)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<QByteArray> variables;
+    std::vector<QByteArray> replaced;
+    if (!plan.winePrefix.isEmpty())
+        replaced.push_back("WINEPREFIX=" + QFile::encodeName(plan.winePrefix));
+    std::vector<QByteArray> variables = barenvironment::forStartedProgram(replaced);
     std::vector<char*> envp;
-    char** environment = environ;
-    if (!plan.winePrefix.isEmpty()) {
-        for (char** variable = environ; *variable; ++variable) {
-            if (std::strncmp(*variable, "WINEPREFIX=", 11) != 0)
-                variables.emplace_back(*variable);
-        }
-        variables.push_back("WINEPREFIX=" + QFile::encodeName(plan.winePrefix));
-        for (QByteArray& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        environment = envp.data();
-    }
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char** environment = envp.data();
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;

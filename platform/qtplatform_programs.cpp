@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/barenvironment.h"
 #include "platform/iconimage.h"
 #include "platform/icontheme.h"
 #include "platform/qtplatform.h"
@@ -52,6 +53,7 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_app_info_launch)                                                                                               \
     F(g_app_launch_context_new)                                                                                        \
     F(g_app_launch_context_setenv)                                                                                     \
+    F(g_app_launch_context_unsetenv)                                                                                   \
     F(g_key_file_get_locale_string)                                                                                    \
     F(g_file_icon_get_type)                                                                                            \
     F(g_file_icon_get_file)                                                                                            \
@@ -423,6 +425,12 @@ bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known,
     // entry's Path, in a terminal for Terminal=true, or activates it over D-Bus.
     const Gio* g = gio();
     std::unique_ptr<GAppLaunchContext, GObjectDeleter> context(g->g_app_launch_context_new());
+    for (const barenvironment::Original& original : barenvironment::originals()) {
+        if (original.wasSet)
+            g->g_app_launch_context_setenv(context.get(), original.name.constData(), original.value.constData());
+        else
+            g->g_app_launch_context_unsetenv(context.get(), original.name.constData());
+    }
     if (!startupId.isEmpty())
         g->g_app_launch_context_setenv(context.get(), "DESKTOP_STARTUP_ID", startupId.toUtf8().constData());
     GError* error = nullptr;

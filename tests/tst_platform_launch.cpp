@@ -1,3 +1,4 @@
+#include "platform/barenvironment.h"
 #include "platform/qtplatform.h"
 #include "platform/qtplatform_launch.h"
 #include "tests/support/pipewatch.h"
@@ -78,6 +79,8 @@ private slots:
     void manyStartsLeaveNoZombie_data();
     void manyStartsLeaveNoZombie();
     void startedProgramGetsNoneOfOurs();
+    void startedProgramGetsTheUsersEnvironment_data();
+    void startedProgramGetsTheUsersEnvironment();
 
 private:
     std::unique_ptr<QtPlatform> m_platform;
@@ -398,6 +401,46 @@ void tst_platform_launch::startedProgramGetsNoneOfOurs()
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
     QCOMPARE(readLines(marker).at(0), QStringLiteral("closed"));
     QVERIFY(readLines(marker).at(1) != QString::number(::getsid(0)));
+}
+
+void tst_platform_launch::startedProgramGetsTheUsersEnvironment_data()
+{
+    QTest::addColumn<bool>("desktopEntry");
+    QTest::newRow("program") << false;
+    QTest::newRow("desktop entry") << true;
+}
+
+// What the bar sets for its own toolkit (the platform Qt takes, say) is not
+// handed on: a started program sees each variable as it was before.
+void tst_platform_launch::startedProgramGetsTheUsersEnvironment()
+{
+    QFETCH(bool, desktopEntry);
+    if (!qEnvironmentVariableIsSet("KESTAVOR_TEST_WAS_SET")) {
+        qputenv("KESTAVOR_TEST_WAS_SET", "the user's");
+        qunsetenv("KESTAVOR_TEST_WAS_UNSET");
+        barenvironment::setForBarOnly("KESTAVOR_TEST_WAS_SET", "the bar's");
+        barenvironment::setForBarOnly("KESTAVOR_TEST_WAS_UNSET", "the bar's");
+    }
+    QCOMPARE(qgetenv("KESTAVOR_TEST_WAS_UNSET"), QByteArray("the bar's"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("env.exe"));
+    QVERIFY(writeFile(script,
+                      "#!/bin/sh\nprintf '%s\\n' \"$KESTAVOR_TEST_WAS_SET\" \"${KESTAVOR_TEST_WAS_UNSET-unset}\" "
+                      "> \"$(dirname \"$0\")/env.txt\"\n",
+                      true));
+    if (desktopEntry) {
+        const QString entry = dir.filePath(QStringLiteral("env.desktop"));
+        QVERIFY(writeFile(entry,
+                          "[Desktop Entry]\nType=Application\nName=env\nExec=" + QFile::encodeName(script) + "\n",
+                          false));
+        QVERIFY(m_platform->files().startDesktopEntry(entry));
+    } else {
+        QVERIFY(m_platform->files().startDetached(script));
+    }
+    const QString marker = dir.filePath(QStringLiteral("env.txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
+    QCOMPARE(readLines(marker), (QStringList{QStringLiteral("the user's"), QStringLiteral("unset")}));
 }
 
 QTEST_MAIN(tst_platform_launch)

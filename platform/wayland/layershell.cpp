@@ -2,10 +2,13 @@
 
 #include "kestavor-layer-shell-client.h"
 #include "kestavor-xdg-popup-client.h"
+#include "platform/barenvironment.h"
 #include "platform/logging.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -432,7 +435,11 @@ LayerBar* g_bar = nullptr;
 
 bool compositorOffers()
 {
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    // Without Qt's Wayland platform (qt6-wayland) the bar cannot be a layer
+    // surface, and asking Qt for it would end the program.
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                              + QLatin1String("/platforms/libqwayland-generic.so")))
         return false;
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
@@ -451,10 +458,10 @@ void choose()
     g_chosen = true;
     // Qt's Wayland platform gives no shell role to a window that bypasses the
     // window manager; the bar's window takes the layer role instead.
-    qputenv("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
+    barenvironment::setForBarOnly("QT_WAYLAND_USE_BYPASSWINDOWMANAGERHINT", "1");
     // Qt's Wayland platform otherwise moves every top-level window it places to
     // the screen's corner: the bar's place is its margins, and it is kept.
-    qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+    barenvironment::setForBarOnly("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
 }
 
 std::unique_ptr<QObject> attach()
