@@ -78,7 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libglib2.0-0, fonts-ipafont-gothic | fonts-japanese-gothic")
 # wine runs the Windows programs; Qt's SVG plugin reads SVG icons; Qt's own
 # translations put its dialogs' buttons into Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, libqt6svg6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, libqt6svg6, qt6-translations-l10n, qt6-wayland")
 # Debian's changelog belongs to the package alone, not to `make install`.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/debian-extras.cmake)
 set(CPACK_KESTAVOR_CHANGELOG ${KESTAVOR_CHANGELOG_GZ})

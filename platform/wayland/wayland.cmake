@@ -1,11 +1,10 @@
 # The bar as a layer surface on Wayland (platform/wayland/). It leans on how Qt
-# 6.4's Wayland platform treats a window that bypasses the window manager and on
-# the names of its native resources, neither of which Qt promises to keep, so
-# it is built only for Qt 6.4. AUTO: on where its packages are found
-# (qt6-base-private-dev, libwayland-dev), off otherwise; the X11 path needs none
-# of it. Off unless asked for while the bar's place is not yet read back from
-# the layer surface (the exits do not save it there).
-set(KESTAVOR_WAYLAND OFF CACHE STRING "The bar as a Wayland layer surface: ON, OFF or AUTO")
+# 6.4's Wayland platform treats a window that bypasses the window manager, on
+# its switch for keeping the places of windows, and on the names of its native
+# resources, none of which Qt promises to keep, so it is built only for Qt 6.4.
+# AUTO (the default): on where its packages are found (qt6-base-private-dev,
+# libwayland-dev, libwayland-bin), off otherwise; the X11 path needs none of it.
+set(KESTAVOR_WAYLAND AUTO CACHE STRING "The bar as a Wayland layer surface: ON, OFF or AUTO")
 set_property(CACHE KESTAVOR_WAYLAND PROPERTY STRINGS AUTO ON OFF)
 
 set(kestavor_wayland_missing)

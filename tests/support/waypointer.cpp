@@ -70,8 +70,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "waypointer: the compositor offers no virtual pointer\n");
         return 1;
     }
-    zwlr_virtual_pointer_v1* pointer =
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
+    zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager,
+                                                                                              globals.seat);
     wl_display_roundtrip(display);
     std::cout << "ready" << std::endl;
 
