@@ -6,8 +6,9 @@
 source "$E2E_DIR/lib_sway.sh"
 source "$E2E_DIR/lib_dbus.sh"
 COVER_PID=
+KEYBOARD_PID=
 stop_all() {
-  for pid in "$BAR_PID" "$COVER_PID" "$WATCHER_PID" "$DBUS_PID"; do
+  for pid in "$BAR_PID" "$COVER_PID" "$KEYBOARD_PID" "$WATCHER_PID" "$DBUS_PID"; do
     [ -z "$pid" ] || kill "$pid" 2> /dev/null || true
   done
   stop_sway
@@ -109,6 +110,32 @@ for move in "50 30" "20 -40" "-70 10"; do
   start_wayland_bar "$(bar_box)"
 done
 pass "three moves, each saved at the exit and restored exactly at the next start"
+
+# The keyboard, once the bar is clicked: F10 opens the main menu, Escape closes
+# it. wtype's keyboards come and go with each run; one held for the whole test
+# gives the seat a keyboard before the click.
+if command -v wtype > /dev/null; then
+  wtype -s 600000 &
+  KEYBOARD_PID=$!
+  sleep 0.3
+  pointer move $((BAR_X + 205)) $((BAR_Y + 20))
+  pointer click
+  sleep 0.3
+  wtype -k F10
+  for _ in $(seq 30); do
+    grab_output "$E2E_TMP/shot.ppm"
+    [ "$(drawn_box "$E2E_TMP/shot.ppm")" != "$(bar_box)" ] && break
+    sleep 0.1
+  done
+  [ "$(drawn_box "$E2E_TMP/shot.ppm")" != "$(bar_box)" ] || fail "F10 on the clicked bar opened no menu"
+  wtype -k Escape
+  wait_drawn_box "$(bar_box)"
+  kill "$KEYBOARD_PID"
+  KEYBOARD_PID=
+  pass "once the bar is clicked, F10 opens the main menu and Escape closes it"
+else
+  echo "not checked: the keyboard (wtype is not installed)"
+fi
 
 # The tray: the bar's StatusNotifierItem (the last bar's) is in the host; ▼
 # hides the bar to it and the icon's left press shows it again, at its place.
