@@ -33,9 +33,10 @@ test-sanitize:
 	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# With the Wayland layer surface where its packages are, for the start-up benchmark's case under sway.
 bench:
-	scripts/install-deps bench
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF
+	scripts/install-deps bench wayland
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF -DKESTAVOR_WAYLAND=AUTO
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	scripts/run-bench $(BUILD)-bench
 

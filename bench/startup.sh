@@ -17,7 +17,9 @@
 # a CPU with other work on the machine, and the watch sees the first frame when
 # it happens, not when the program next lets go of a shared CPU. A run that
 # fails is reported with its reason, and makes the script fail after the
-# figures.
+# figures. Last, where the build has the bar's Wayland layer surface and sway
+# is installed, the floor against the bar under sway (see wayland_part below).
+# BENCH_ONLY=x11 or BENCH_ONLY=wayland runs that part alone.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -28,6 +30,13 @@ read -r -a idle <<<"$(python3 "$here/idlecpus.py")"
 cpu=${BENCH_CPU:-${idle[0]:-0}}
 server_cpu=${BENCH_SERVER_CPU:-${idle[2]:-${idle[1]:-$cpu}}}
 cpus=${BENCH_CPUS:-$cpu,${idle[1]:-$cpu}}
+only=${BENCH_ONLY:-}
+case "$only" in
+  "" | x11 | wayland) ;;
+  *) echo "startup.sh: BENCH_ONLY is x11 or wayland, not '$only'" >&2; exit 2 ;;
+esac
+x11_configs="two one"
+[ "$only" = wayland ] && x11_configs=
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
@@ -153,7 +162,7 @@ session() { # SCRIPT
 }
 
 # Two CPUs for the program first, then one.
-for config in two one; do
+for config in $x11_configs; do
   if [ "$have_taskset" -eq 0 ]; then
     [ "$config" = one ] && break
     pinned="not pinned (no taskset)"
@@ -193,6 +202,87 @@ for config in two one; do
     echo "  openbox or tint2 is missing: no run with a real tray host" | tee -a "$tmp/failures.txt"
   fi
 done
+
+# Under sway, headless, without XWayland, on the pixman renderer: the floor on
+# Qt's Wayland platform, a bare xdg toplevel of the bar's size (sway floats it,
+# its size being fixed; were it tiled, its first frame would still be a fair
+# floor), against the bar with an empty store, which chooses Wayland by itself
+# and is a layer surface. Each is timed from just before its start until its
+# first frame has gone to sway, as the same shim preloaded into both sees it
+# (firstframe.cpp). The program has two CPUs, sway, the bus and the watch a
+# third. sway refuses to run as root: as root the part runs as nobody, with
+# copies of the programs in the benchmark's folder.
+wayland_part() {
+  local why=
+  if [ ! -x "$build/bench/waywatch" ] || [ ! -f "$build/bench/firstframe.so" ]; then
+    why="the bench build has no layer surface (configure it with -DKESTAVOR_WAYLAND=ON or AUTO)"
+  elif ! command -v sway > /dev/null || ! command -v swaymsg > /dev/null; then
+    why="sway is not installed"
+  elif [ "$(id -u)" = 0 ] && ! command -v setpriv > /dev/null; then
+    why="sway does not run as root, and there is no setpriv to run it as nobody"
+  fi
+  if [ -n "$why" ]; then
+    echo "Wayland: not measured: $why"
+    return 0
+  fi
+  local wbuild=$build as=() pin=() pinned="not pinned (no taskset)"
+  mkdir -p "$tmp/wayland/runtime" "$tmp/wayland/home"
+  chmod 700 "$tmp/wayland/runtime"
+  if [ "$(id -u)" = 0 ]; then
+    wbuild=$tmp/wayland/build
+    mkdir -p "$wbuild/bench"
+    cp "$build/kestavor40" "$wbuild/"
+    cp "$build/bench/floor" "$build/bench/waywatch" "$build/bench/firstframe.so" "$wbuild/bench/"
+    chmod 755 "$tmp"
+    chown -R nobody: "$tmp"
+    as=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
+  fi
+  if [ "$have_taskset" -eq 1 ]; then
+    pin=(taskset -c "$server_cpu")
+    pinned="programs pinned to CPUs $cpus, sway to CPU $server_cpu"
+  fi
+  echo "Wayland, under sway: start-up to the first frame sent, median of $runs interleaved runs each, $pinned:"
+  "${pin[@]}" "${as[@]}" env -u DISPLAY -u WAYLAND_DISPLAY BUILD="$wbuild" HOME="$tmp/wayland/home" \
+    XDG_RUNTIME_DIR="$tmp/wayland/runtime" STARTWATCH_CPU="$cpus" dbus-run-session -- bash -c '
+  source "$TMPD/lib.sh"
+  watch=$BUILD/bench/waywatch shim=$BUILD/bench/firstframe.so
+  printf "xwayland disable\noutput HEADLESS-1 resolution 1024x768 bg #203040 solid_color\ndefault_border none\ndefault_floating_border none\n" > "$TMPD/wayland/sway.conf"
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$TMPD/wayland/sway.conf" > "$TMPD/wayland/sway.log" 2>&1 &
+  sway_pid=$!
+  trap "kill $sway_pid 2> /dev/null; wait $sway_pid 2> /dev/null || true" EXIT
+  socket= SWAYSOCK=
+  for _ in $(seq 100); do
+    socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9]* 2> /dev/null | grep -v lock | head -1) || true
+    SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2> /dev/null | head -1) || true
+    [ -n "$socket" ] && [ -n "$SWAYSOCK" ] && break
+    kill -0 "$sway_pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  export WAYLAND_DISPLAY=$socket SWAYSOCK
+  if [ -z "$socket" ] || [ -z "$SWAYSOCK" ] || ! swaymsg -t get_outputs > /dev/null; then
+    echo "sway did not start:" >&2
+    tail -n 20 "$TMPD/wayland/sway.log" >&2
+    exit 1
+  fi
+  # The bar chooses its platform itself; the floor is told.
+  measure() { # CASE ROUND
+    local program=$bar env=(-u QT_QPA_PLATFORM) out
+    [ "$1" = floor ] && program=$floor env=(QT_QPA_PLATFORM=wayland)
+    prepare "$1"
+    if out=$(env "${env[@]}" XDG_CONFIG_HOME="$TMPD/$1" "$watch" "$shim" "$program" 2> "$TMPD/err.txt"); then
+      echo "$out" >> "$TMPD/$1.txt"
+    else
+      { echo "  Wayland: $1, round $2, failed (status $?):"; tail -n 5 "$TMPD/err.txt" | sed "s/^/    /"; } >> "$TMPD/failures.txt"
+    fi
+  }
+  rounds floor empty
+  row "floor (bare Qt window)" floor
+  row "bar, empty store" empty floor
+  ' 2> "$tmp/session.txt" || {
+    { echo "  the Wayland part failed:"; tail -n 20 "$tmp/session.txt" | sed 's/^/    /'; } >> "$tmp/failures.txt"
+  }
+}
+[ "$only" = x11 ] || wayland_part
 
 if [ -s "$tmp/failures.txt" ]; then
   echo "failed runs:"

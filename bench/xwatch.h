@@ -1,6 +1,6 @@
 #pragma once
 
-// What the two watches of the benchmarks share: the clock, a window's name and
+// What the watches of the benchmarks share: the clock, a window's name and
 // state over xcb, and the CPUs to run on.
 
 #include <xcb/xcb.h>
