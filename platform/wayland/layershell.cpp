@@ -400,7 +400,11 @@ private:
         if (m_input.seat && m_input.serial)
             xdg_popup_grab(m_popup.popup, m_input.seat, m_input.serial);
         wl_surface_commit(surface);
-        while (!m_popup.configured && wl_display_roundtrip_queue(m_display, m_queue) >= 0) { }
+        // The configure answers the commit; a compositor that never sends it
+        // leaves the menu unmapped rather than the bar waiting.
+        for (int tries = 0; tries < 4 && !m_popup.configured; ++tries)
+            if (wl_display_roundtrip_queue(m_display, m_queue) < 0)
+                break;
         toQtQueue(m_popup.xdg);
         toQtQueue(m_popup.popup);
         // Where it really is, so that Qt's idea of the pointer's place holds.
