@@ -17,19 +17,20 @@ done
 
 if [ "$(id -u)" = 0 ]; then
   command -v setpriv > /dev/null || skip "setpriv is not installed"
-  # The programs go into the test's folder, which nobody can reach wherever the
-  # build is.
-  mkdir -p "$E2E_TMP/bin"
+  # The programs and the test's scripts go into the test's folder, which nobody
+  # can reach wherever the checkout and the build are (under /root, say).
+  mkdir -p "$E2E_TMP/bin" "$E2E_TMP/e2e"
   for program in "$KESTAVOR_BIN" "$KESTAVOR_WAYPOINTER" "$KESTAVOR_COVERWINDOW"; do
     cp "$program" "$E2E_TMP/bin/"
   done
+  cp "$E2E_DIR"/*.sh "$E2E_TMP/e2e/"
   chmod 755 "$E2E_TMP"
   chown -R nobody: "$E2E_TMP"
   exec setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups \
-    env KESTAVOR_BIN="$E2E_TMP/bin/$(basename "$KESTAVOR_BIN")" \
+    env E2E_DIR="$E2E_TMP/e2e" KESTAVOR_BIN="$E2E_TMP/bin/$(basename "$KESTAVOR_BIN")" \
     KESTAVOR_WAYPOINTER="$E2E_TMP/bin/$(basename "$KESTAVOR_WAYPOINTER")" \
     KESTAVOR_COVERWINDOW="$E2E_TMP/bin/$(basename "$KESTAVOR_COVERWINDOW")" \
-    bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$0"
+    bash -c 'source "$E2E_DIR/lib.sh"; source "$0"' "$E2E_TMP/e2e/$(basename "$0")"
 fi
 
 # No X server: the bar must choose Wayland by itself.
