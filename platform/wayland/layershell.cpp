@@ -5,15 +5,18 @@
 #include "platform/barenvironment.h"
 #include "platform/logging.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <unistd.h>
@@ -131,6 +134,8 @@ const wl_registry_listener kBindListener = {bindShell, seeGlobalRemoved};
 struct Surface {
     zwlr_layer_surface_v1* layer = nullptr;
     wl_surface* surface = nullptr;
+    zwlr_layer_shell_v1_layer onLayer = ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+    zwlr_layer_surface_v1_keyboard_interactivity keyboard = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
 };
 
 void configured(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t)
@@ -237,21 +242,24 @@ public:
     void setTopmost(bool on)
     {
         m_topmost = on;
-        if (m_surface.layer && m_binding.version >= ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION) {
-            zwlr_layer_surface_v1_set_layer(m_surface.layer, layer());
-            wl_surface_commit(m_surface.surface);
-        }
+        applyLayer();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (widget->isWindow() && widget->objectName() == QLatin1String(kBarName))
+            const bool show = event->type() == QEvent::Show;
+            if (!widget->isWindow())
+                ;
+            else if (show && widget->objectName() == QLatin1String(kBarName))
                 prepare(*widget);
-            else if (widget->isWindow() && widget->windowType() == Qt::Popup)
+            else if (show && widget->windowType() == Qt::Popup)
                 preparePopup(*widget);
+            else
+                // Once the window is up or gone.
+                QTimer::singleShot(0, this, &LayerBar::applyLayer);
         } else if (watched == m_window) {
             if (event->type() == QEvent::Expose && m_window->isVisible() && !m_surface.layer)
                 make();
@@ -269,9 +277,51 @@ protected:
     }
 
 private:
+    // A bar kept on top stands above ordinary windows, its own among them. The
+    // windows it opens (the count dialog, the help, a message, the file dialog)
+    // belong above it, as on X11, but a layer is above or below every window at
+    // once: while one of them is open the bar stands below. It also lets go of
+    // the keyboard then, which a compositor would otherwise leave with the bar
+    // rather than give to the new window.
     zwlr_layer_shell_v1_layer layer() const
     {
-        return m_topmost ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+        return m_topmost && !ownWindowShown() ? ZWLR_LAYER_SHELL_V1_LAYER_TOP : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM;
+    }
+
+    zwlr_layer_surface_v1_keyboard_interactivity keyboard() const
+    {
+        return m_binding.version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
+                && !ownWindowShown()
+            ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+            : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    }
+
+    static bool ownWindowShown()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->isVisible() && window->objectName() != QLatin1String(kBarName)
+                && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip;
+        });
+    }
+
+    void applyLayer()
+    {
+        if (!m_surface.layer)
+            return;
+        bool changed = false;
+        if (m_binding.version >= ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION && layer() != m_surface.onLayer) {
+            m_surface.onLayer = layer();
+            zwlr_layer_surface_v1_set_layer(m_surface.layer, m_surface.onLayer);
+            changed = true;
+        }
+        if (keyboard() != m_surface.keyboard) {
+            m_surface.keyboard = keyboard();
+            zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer, m_surface.keyboard);
+            changed = true;
+        }
+        if (changed)
+            wl_surface_commit(m_surface.surface);
     }
 
     // Before Qt's platform window is shown: a window that bypasses the window
@@ -310,7 +360,9 @@ private:
             return;
         auto* wrappedShell = static_cast<zwlr_layer_shell_v1*>(wl_proxy_create_wrapper(m_binding.shell));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrappedShell), m_queue);
-        m_surface.layer = zwlr_layer_shell_v1_get_layer_surface(wrappedShell, surface, nullptr, layer(), "kestavor40");
+        m_surface.onLayer = layer();
+        m_surface.layer = zwlr_layer_shell_v1_get_layer_surface(wrappedShell, surface, nullptr, m_surface.onLayer,
+                                                                "kestavor40");
         wl_proxy_wrapper_destroy(wrappedShell);
         m_surface.surface = surface;
         zwlr_layer_surface_v1_add_listener(m_surface.layer, &kSurfaceListener, this);
@@ -318,11 +370,8 @@ private:
         zwlr_layer_surface_v1_set_anchor(m_surface.layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(m_surface.layer, 0);
-        zwlr_layer_surface_v1_set_keyboard_interactivity(
-            m_surface.layer,
-            m_binding.version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION
-                ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        m_surface.keyboard = keyboard();
+        zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer, m_surface.keyboard);
         setMargins();
         wl_surface_commit(surface);
         wl_display_roundtrip_queue(m_display, m_queue);

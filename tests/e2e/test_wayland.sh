@@ -18,6 +18,14 @@ start_session_bus
 start_sni_watcher
 start_sway
 start_pointer
+# A keyboard for the whole test, where wtype is there: each run of wtype brings
+# a keyboard of its own and takes it away again, and a key pressed as a keyboard
+# first appears is never seen as a press.
+if command -v wtype > /dev/null; then
+  wtype -s 600000 &
+  KEYBOARD_PID=$!
+  sleep 0.3
+fi
 
 # Places on the screen, from the bar's top-left corner at BAR_X,BAR_Y.
 BAR_X=200 BAR_Y=100
@@ -112,12 +120,8 @@ done
 pass "three moves, each saved at the exit and restored exactly at the next start"
 
 # The keyboard, once the bar is clicked: F10 opens the main menu, Escape closes
-# it. wtype's keyboards come and go with each run; one held for the whole test
-# gives the seat a keyboard before the click.
-if command -v wtype > /dev/null; then
-  wtype -s 600000 &
-  KEYBOARD_PID=$!
-  sleep 0.3
+# it.
+if [ -n "$KEYBOARD_PID" ]; then
   pointer move $((BAR_X + 205)) $((BAR_Y + 20))
   pointer click
   sleep 0.3
@@ -130,8 +134,6 @@ if command -v wtype > /dev/null; then
   [ "$(drawn_box "$E2E_TMP/shot.ppm")" != "$(bar_box)" ] || fail "F10 on the clicked bar opened no menu"
   wtype -k Escape
   wait_drawn_box "$(bar_box)"
-  kill "$KEYBOARD_PID"
-  KEYBOARD_PID=
   pass "once the bar is clicked, F10 opens the main menu and Escape closes it"
 else
   echo "not checked: the keyboard (wtype is not installed)"
@@ -152,4 +154,35 @@ wait_drawn_box none
 sni org.kde.StatusNotifierItem.Activate 0 0 > /dev/null
 wait_drawn_box "$(bar_box)"
 pass "▼ hides the bar to its StatusNotifierItem, whose left press shows it again at its place"
+stop_bar
+
+# The bar's own windows stand above it, as on X11, though it is kept on top: in
+# the middle of the output, where sway puts the count dialog, the dialog is
+# drawn over the bar; once it is closed the bar is above other windows again.
+BAR_X=400 BAR_Y=350
+store_set X=6000 Y=5250 "常に手前=Y"
+start_wayland_bar "$(bar_box)"
+slot=$(bar_middle)
+[ "$(pixel_at "$E2E_TMP/shot.ppm" $((BAR_X + 110)) $((BAR_Y + 19)))" = c0c0c0 ] \
+  || fail "slot 3's face is not where it is looked for"
+menu_item 1
+for _ in $(seq 30); do
+  grab_output "$E2E_TMP/shot.ppm"
+  face=$(pixel_at "$E2E_TMP/shot.ppm" $((BAR_X + 110)) $((BAR_Y + 19)))
+  [ "$face" != c0c0c0 ] && [ "$face" != "$SWAY_BG" ] && break
+  sleep 0.1
+done
+[ "$face" != c0c0c0 ] && [ "$face" != "$SWAY_BG" ] || fail "the count dialog is not drawn over the bar ($face)"
+if [ -n "$KEYBOARD_PID" ]; then
+  # Cancel, from the text box the dialog opens with.
+  wtype -k Tab -k Tab -k space
+  wait_drawn_box "$(bar_box)"
+  "$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
+  COVER_PID=$!
+  sleep 1
+  [ "$(bar_middle)" = "$slot" ] || fail "after the dialog the bar is no longer above other windows"
+  pass "the count dialog stands above the bar kept on top; once it is closed the bar is above other windows again"
+else
+  pass "the count dialog stands above the bar kept on top"
+fi
 stop_bar
