@@ -401,12 +401,16 @@ private:
         m_surface = {};
     }
 
-    // A menu shown while the bar stands: a popup of the bar. One opened while
-    // the bar is hidden (from the tray) stays the window Qt makes of it.
+    // A menu of the bar shown while the bar stands: a popup of the bar. One
+    // opened while the bar is hidden (from the tray) stays the window Qt makes
+    // of it, as do the menus of other windows (a text box's in a dialog), which
+    // Qt makes popups of their own windows.
     void preparePopup(QWidget& menu)
     {
         QWindow* window = menu.windowHandle();
-        if (!window || !m_surface.layer || !m_binding.base || m_popup.popup)
+        const QWidget* owner = menu.parentWidget();
+        if (!window || !owner || owner->window()->objectName() != QLatin1String(kBarName) || !m_surface.layer
+            || !m_binding.base || m_popup.popup)
             return;
         bypass(*window);
         if (m_popup.window && m_popup.window != window)

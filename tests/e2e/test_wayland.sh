@@ -119,6 +119,25 @@ for move in "50 30" "20 -40" "-70 10"; do
 done
 pass "three moves, each saved at the exit and restored exactly at the next start"
 
+# A slot's menu opens at the pointer as a popup of the bar, drawn beside it,
+# and a press elsewhere closes it.
+pointer move $((BAR_X + 34)) $((BAR_Y + 19))
+pointer rclick
+for _ in $(seq 30); do
+  grab_output "$E2E_TMP/shot.ppm"
+  box=$(drawn_box "$E2E_TMP/shot.ppm")
+  [ "$box" != "$(bar_box)" ] && break
+  sleep 0.1
+done
+read -r mx my mw mh <<< "$box"
+[ "$mx $my" = "$BAR_X $BAR_Y" ] && [ "$mw" -gt 206 ] && [ "$mh" -gt 55 ] \
+  || fail "the slot menu is not drawn beside the bar: $box"
+! sway_windows | grep -q " $BAR_PID\$" || fail "the slot menu is a window of its own: $(sway_windows)"
+pointer move 900 700
+pointer click
+wait_drawn_box "$(bar_box)"
+pass "a slot's menu opens as a popup of the bar and closes at a press elsewhere"
+
 # The keyboard, once the bar is clicked: F10 opens the main menu, Escape closes
 # it.
 if [ -n "$KEYBOARD_PID" ]; then

@@ -4,6 +4,7 @@
 //   move X Y   to X,Y of the output layout
 //   down | up  the left button
 //   click      down and up
+//   rclick     the right button down and up
 // Usage: waypointer LAYOUT_WIDTH LAYOUT_HEIGHT; prints "ready" once the seat
 // has the pointer.
 #include "kestavor-virtual-pointer-client.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kLeftButton = 0x110; // the kernel's BTN_LEFT
+constexpr uint32_t kLeftButton = 0x110;  // the kernel's BTN_LEFT
+constexpr uint32_t kRightButton = 0x111; // BTN_RIGHT
 
 struct Globals {
     wl_seat* seat = nullptr;
@@ -87,10 +89,11 @@ int main(int argc, char** argv)
             zwlr_virtual_pointer_v1_motion_absolute(pointer, nowMs(), x, y, width, height);
         } else if (command == "down" || command == "up") {
             zwlr_virtual_pointer_v1_button(pointer, nowMs(), kLeftButton, command == "down" ? 1 : 0);
-        } else if (command == "click") {
-            zwlr_virtual_pointer_v1_button(pointer, nowMs(), kLeftButton, 1);
+        } else if (command == "click" || command == "rclick") {
+            const uint32_t button = command == "click" ? kLeftButton : kRightButton;
+            zwlr_virtual_pointer_v1_button(pointer, nowMs(), button, 1);
             zwlr_virtual_pointer_v1_frame(pointer);
-            zwlr_virtual_pointer_v1_button(pointer, nowMs(), kLeftButton, 0);
+            zwlr_virtual_pointer_v1_button(pointer, nowMs(), button, 0);
         } else if (!command.empty()) {
             std::cout << "unknown: " << command << std::endl;
             continue;
