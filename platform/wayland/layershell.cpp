@@ -248,12 +248,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow()) {
             auto* widget = static_cast<QWidget*>(watched);
             const bool show = event->type() == QEvent::Show;
-            if (!widget->isWindow())
-                ;
-            else if (show && widget->objectName() == QLatin1String(kBarName))
+            if (show && widget->objectName() == QLatin1String(kBarName))
                 prepare(*widget);
             else if (show && widget->windowType() == Qt::Popup)
                 preparePopup(*widget);
