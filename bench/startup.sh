@@ -228,6 +228,9 @@ wayland_part() {
   local wbuild=$build as=() pin=() pinned="not pinned (no taskset)"
   mkdir -p "$tmp/wayland/runtime" "$tmp/wayland/home"
   chmod 700 "$tmp/wayland/runtime"
+  # The end-to-end tests' way of starting sway, beside the programs, where
+  # nobody can read it too.
+  cp "$here/../tests/e2e/sway_session.sh" "$tmp/wayland/"
   if [ "$(id -u)" = 0 ]; then
     wbuild=$tmp/wayland/build
     mkdir -p "$wbuild/bench"
@@ -246,24 +249,9 @@ wayland_part() {
     XDG_RUNTIME_DIR="$tmp/wayland/runtime" STARTWATCH_CPU="$cpus" dbus-run-session -- bash -c '
   source "$TMPD/lib.sh"
   watch=$BUILD/bench/waywatch shim=$BUILD/bench/firstframe.so
-  printf "xwayland disable\noutput HEADLESS-1 resolution 1024x768 bg #203040 solid_color\ndefault_border none\ndefault_floating_border none\n" > "$TMPD/wayland/sway.conf"
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$TMPD/wayland/sway.conf" > "$TMPD/wayland/sway.log" 2>&1 &
-  sway_pid=$!
-  trap "kill $sway_pid 2> /dev/null; wait $sway_pid 2> /dev/null || true" EXIT
-  socket= SWAYSOCK=
-  for _ in $(seq 100); do
-    socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9]* 2> /dev/null | grep -v lock | head -1) || true
-    SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2> /dev/null | head -1) || true
-    [ -n "$socket" ] && [ -n "$SWAYSOCK" ] && break
-    kill -0 "$sway_pid" 2> /dev/null || break
-    sleep 0.1
-  done
-  export WAYLAND_DISPLAY=$socket SWAYSOCK
-  if [ -z "$socket" ] || [ -z "$SWAYSOCK" ] || ! swaymsg -t get_outputs > /dev/null; then
-    echo "sway did not start:" >&2
-    tail -n 20 "$TMPD/wayland/sway.log" >&2
-    exit 1
-  fi
+  source "$TMPD/wayland/sway_session.sh"
+  start_headless_sway "$TMPD/wayland" "default_floating_border none" || exit 1
+  trap stop_headless_sway EXIT
   # The bar chooses its platform itself; the floor is told.
   measure() { # CASE ROUND
     local program=$bar env=(-u QT_QPA_PLATFORM) out

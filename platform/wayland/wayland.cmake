@@ -43,27 +43,32 @@ endif()
 
 if(KESTAVOR_WAYLAND_BUILT)
   message(STATUS "The Wayland layer surface is built (Qt ${Qt6Gui_VERSION})")
+  # Client code for a protocol description of ours: NAME.xml into
+  # DIR/kestavor-NAME-client.h and DIR/kestavor-NAME.c, appended to CODE.
+  function(kestavor_wayland_protocol xml dir code)
+    get_filename_component(name ${xml} NAME_WE)
+    add_custom_command(
+      OUTPUT ${dir}/kestavor-${name}-client.h ${dir}/kestavor-${name}.c
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${dir}/kestavor-${name}-client.h
+      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${dir}/kestavor-${name}.c
+      DEPENDS ${xml}
+      COMMENT "Making the ${name} client code")
+    set(${code} ${${code}} ${dir}/kestavor-${name}-client.h ${dir}/kestavor-${name}.c PARENT_SCOPE)
+  endfunction()
+
   # The layer surface, and the popups of it that the bar's menus are.
   set(kestavor_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland)
   set(kestavor_protocol_code)
-  set(kestavor_protocol_headers)
   foreach(protocol layer-shell xdg-popup)
-    set(xml ${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/${protocol}.xml)
-    add_custom_command(
-      OUTPUT ${kestavor_protocol_dir}/kestavor-${protocol}-client.h ${kestavor_protocol_dir}/kestavor-${protocol}.c
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${kestavor_protocol_dir}
-      COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${kestavor_protocol_dir}/kestavor-${protocol}-client.h
-      COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${kestavor_protocol_dir}/kestavor-${protocol}.c
-      DEPENDS ${xml}
-      COMMENT "Making the ${protocol} client code")
-    list(APPEND kestavor_protocol_code ${kestavor_protocol_dir}/kestavor-${protocol}.c)
-    list(APPEND kestavor_protocol_headers ${kestavor_protocol_dir}/kestavor-${protocol}-client.h)
+    kestavor_wayland_protocol(${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/${protocol}.xml ${kestavor_protocol_dir}
+                              kestavor_protocol_code)
   endforeach()
   enable_language(C)
   add_library(kestavor_layershell_protocol STATIC ${kestavor_protocol_code})
   set_target_properties(kestavor_layershell_protocol PROPERTIES C_VISIBILITY_PRESET hidden)
   target_link_libraries(kestavor_layershell_protocol PUBLIC PkgConfig::WAYLAND_CLIENT)
-  target_sources(kestavor_core PRIVATE platform/wayland/layershell.cpp ${kestavor_protocol_headers})
+  target_sources(kestavor_core PRIVATE platform/wayland/layershell.cpp)
   target_include_directories(kestavor_core SYSTEM PRIVATE ${kestavor_protocol_dir})
   target_link_libraries(kestavor_core PRIVATE Qt6::GuiPrivate kestavor_layershell_protocol)
 else()

@@ -2,12 +2,8 @@
 # layer surface. Sourced after lib.sh. sway refuses to run as root: a test run
 # as root runs again, whole, as nobody (its folder handed over), so that sway,
 # the session bus and the bar all belong to one unprivileged user.
-# Ended by stop_sway.
-SWAY_PID=
-SWAY_W=1024
-SWAY_H=768
-# The output's background: every pixel of this colour is the bare desktop.
-SWAY_BG=203040
+# Ended by stop_sway. Every pixel of SWAY_BG's colour is the bare desktop.
+source "$E2E_DIR/sway_session.sh"
 POINTER_PID=
 
 [ -n "${KESTAVOR_WAYPOINTER:-}" ] || skip "the bar is built without the Wayland layer surface"
@@ -37,38 +33,13 @@ fi
 unset DISPLAY
 
 start_sway() {
-  cat > "$E2E_TMP/sway.conf" <<CONF
-xwayland disable
-output HEADLESS-1 resolution ${SWAY_W}x${SWAY_H} bg #$SWAY_BG solid_color
-default_border none
-focus_follows_mouse no
-# The pointer is drawn into screenshots: hidden as soon as it rests.
-seat * hide_cursor 100
-CONF
-  # The pixman renderer: a headless machine has no GPU.
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    sway -c "$E2E_TMP/sway.conf" > "$E2E_TMP/sway.log" 2>&1 &
-  SWAY_PID=$!
-  local socket=
-  for _ in $(seq 100); do
-    socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9]* 2> /dev/null | grep -v lock | head -1) || true
-    [ -n "$socket" ] && SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2> /dev/null | head -1) && [ -n "$SWAYSOCK" ] && break
-    kill -0 "$SWAY_PID" 2> /dev/null || break
-    sleep 0.1
-  done
-  [ -n "$socket" ] && [ -n "${SWAYSOCK:-}" ] || { cat "$E2E_TMP/sway.log" >&2; fail "sway did not start"; }
-  export WAYLAND_DISPLAY=$socket SWAYSOCK
-  swaymsg -t get_version > /dev/null || fail "sway does not answer"
+  # The pointer is drawn into screenshots: hidden as soon as it rests.
+  start_headless_sway "$E2E_TMP" "focus_follows_mouse no" "seat * hide_cursor 100" || fail "sway did not start"
 }
 
 stop_sway() {
   stop_pointer
-  if [ -n "$SWAY_PID" ]; then
-    kill "$SWAY_PID" 2> /dev/null || true
-    wait "$SWAY_PID" 2> /dev/null || true
-  fi
-  SWAY_PID=
-  return 0
+  stop_headless_sway
 }
 
 # The output has no input devices: the pointer is a virtual one, driven by
