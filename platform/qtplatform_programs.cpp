@@ -11,6 +11,7 @@
 #include "platform/icontheme.h"
 #include "platform/qtplatform.h"
 #include "platform/qtplatform_launch.h"
+#include "platform/reaper.h"
 #include "platform/regularfile.h"
 #include "platform/x11/startupnotify.h"
 
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,7 +52,9 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_app_info_get_icon)                                                                                             \
     F(g_shell_parse_argv)                                                                                              \
     F(g_strfreev)                                                                                                      \
-    F(g_app_info_launch)                                                                                               \
+    F(g_desktop_app_info_launch_uris_as_manager)                                                                       \
+    F(g_bus_get_sync)                                                                                                  \
+    F(g_dbus_connection_set_exit_on_close)                                                                             \
     F(g_app_launch_context_new)                                                                                        \
     F(g_app_launch_context_setenv)                                                                                     \
     F(g_app_launch_context_unsetenv)                                                                                   \
@@ -340,7 +344,53 @@ FileFacts learnFileFacts(const QString& path)
     return facts;
 }
 
-FileFacts QtFileLooks::fileFacts(const QString& path) { return learnFileFacts(path); }
+namespace {
+
+// A session bus GIO finds without starting one: its address is given, or
+// the bus of the user's session is at its usual place.
+bool sessionBusIsThere()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat there { };
+    return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &there) == 0 && S_ISSOCK(there.st_mode);
+}
+
+// GIO's first launch connects to the session bus (it tells the bus of each
+// launch) and sets its launch types up, and each launch without a connection
+// someone holds connects anew: a few milliseconds of every press. Done once
+// here instead, in the look that first finds an entry, and the connection is
+// kept for the launches to share.
+void prepareEntryLaunches()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const Gio* g = gio();
+        if (!g)
+            return;
+        g->g_object_unref(g->g_app_launch_context_new());
+        if (!sessionBusIsThere())
+            return;
+        // GDBus would end the bar with SIGTERM once the bus goes away: the bar
+        // outlives a restart of the bus, and only its launches' notices go unsent.
+        if (GDBusConnection* bus = g->g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+            g->g_dbus_connection_set_exit_on_close(bus, FALSE);
+    });
+}
+
+// Each program GIO starts for us, to be reaped once it ends.
+void reapLaunched(GDesktopAppInfo*, GPid pid, gpointer) { reaper::reapWhenEnded(pid); }
+
+} // namespace
+
+FileFacts QtFileLooks::fileFacts(const QString& path)
+{
+    FileFacts facts = learnFileFacts(path);
+    if (facts.kind == FileKind::DesktopEntry)
+        prepareEntryLaunches();
+    return facts;
+}
 
 QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
 {
@@ -433,8 +483,15 @@ bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known,
     }
     if (!startupId.isEmpty())
         g->g_app_launch_context_setenv(context.get(), "DESKTOP_STARTUP_ID", startupId.toUtf8().constData());
+    // GIO would start the program through a middle process that it forks,
+    // a copy of the whole bar, only to leave no zombie; the program is the
+    // bar's child instead, reaped when it ends. GIO 2.74 always puts its own
+    // small helper (gio-launch-desktop) before the program; no flag avoids it.
     GError* error = nullptr;
-    const bool started = g->g_app_info_launch(asAppInfo(info.get()), nullptr, context.get(), &error);
+    const bool started = g->g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(),
+                                                                      GSpawnFlags(G_SPAWN_SEARCH_PATH
+                                                                                  | G_SPAWN_DO_NOT_REAP_CHILD),
+                                                                      nullptr, nullptr, reapLaunched, nullptr, &error);
     if (error)
         g->g_error_free(error);
     return started;

@@ -78,6 +78,8 @@ private slots:
     void failedStartsReportFalse();
     void manyStartsLeaveNoZombie_data();
     void manyStartsLeaveNoZombie();
+    void entryStartsLeaveNoZombie_data();
+    void entryStartsLeaveNoZombie();
     void startedProgramGetsNoneOfOurs();
     void startedProgramGetsTheUsersEnvironment_data();
     void startedProgramGetsTheUsersEnvironment();
@@ -376,6 +378,30 @@ void tst_platform_launch::manyStartsLeaveNoZombie()
     for (int i = 0; i < 40; ++i)
         QCOMPARE(m_platform->files().startDetached(path), succeeding);
     QCOMPARE(zombieChildren(), QStringList());
+}
+
+void tst_platform_launch::entryStartsLeaveNoZombie_data()
+{
+    QTest::addColumn<QByteArray>("program");
+    QTest::newRow("ends at once") << QByteArray("#!/bin/sh\nexit 0\n");
+    QTest::newRow("ends later") << QByteArray("#!/bin/sh\nsleep 0.3\n");
+}
+
+// A desktop entry's program is the bar's own child: each is reaped once it
+// ends, however late.
+void tst_platform_launch::entryStartsLeaveNoZombie()
+{
+    QFETCH(QByteArray, program);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("quick.exe"));
+    QVERIFY(writeFile(script, program, true));
+    const QString entry = dir.filePath(QStringLiteral("quick.desktop"));
+    QVERIFY(writeFile(entry, "[Desktop Entry]\nType=Application\nName=quick\nExec=" + QFile::encodeName(script) + "\n",
+                      false));
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(m_platform->files().startDesktopEntry(entry));
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
 }
 
 // A started program holds none of the bar's descriptors, even one the bar
