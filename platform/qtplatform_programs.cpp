@@ -20,10 +20,10 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -361,22 +361,23 @@ bool sessionBusIsThere()
 // launch) and sets its launch types up, and each launch without a connection
 // someone holds connects anew: a few milliseconds of every press. Done once
 // here instead, in the look that first finds an entry, and the connection is
-// kept for the launches to share.
+// kept for the launches to share. Only the first look waits for the bus;
+// the others go on meanwhile.
 void prepareEntryLaunches()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const Gio* g = gio();
-        if (!g)
-            return;
-        g->g_object_unref(g->g_app_launch_context_new());
-        if (!sessionBusIsThere())
-            return;
-        // GDBus would end the bar with SIGTERM once the bus goes away: the bar
-        // outlives a restart of the bus, and only its launches' notices go unsent.
-        if (GDBusConnection* bus = g->g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
-            g->g_dbus_connection_set_exit_on_close(bus, FALSE);
-    });
+    static std::atomic_flag begun;
+    if (begun.test_and_set())
+        return;
+    const Gio* g = gio();
+    if (!g)
+        return;
+    g->g_object_unref(g->g_app_launch_context_new());
+    if (!sessionBusIsThere())
+        return;
+    // GDBus would end the bar with SIGTERM once the bus goes away: the bar
+    // outlives a restart of the bus, and only its launches' notices go unsent.
+    if (GDBusConnection* bus = g->g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+        g->g_dbus_connection_set_exit_on_close(bus, FALSE);
 }
 
 // Each program GIO starts for us, to be reaped once it ends.

@@ -52,8 +52,7 @@ void reapWhenEnded(pid_t child)
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     pthread_t thread;
-    const int error
-        = ::pthread_create(&thread, &attributes, waitFor, reinterpret_cast<void*>(intptr_t(child)));
+    const int error = ::pthread_create(&thread, &attributes, waitFor, reinterpret_cast<void*>(intptr_t(child)));
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::pthread_attr_destroy(&attributes);
     if (error != 0) {
