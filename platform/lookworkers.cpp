@@ -84,13 +84,16 @@ LookWorkers::~LookWorkers()
 
 void LookWorkers::post(Work work)
 {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
     m_state->queue.push_back(std::move(work));
     // A new thread only where every one there is busy (or stuck).
     if (m_state->open && m_state->idle < int(m_state->queue.size()) && m_state->threads < m_state->maxThreads) {
         ++m_state->threads;
         startWorker(m_state);
     }
+    // Woken after the unlock, the worker finds the lock free: a press's look
+    // starts one switch sooner.
+    lock.unlock();
     m_state->wake.notify_one();
 }
 
