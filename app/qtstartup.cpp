@@ -1,5 +1,5 @@
 #include "app/qtstartup.h"
-#include "platform/barenvironment.h"
+#include "platform/files/barenvironment.h"
 #include "platform/logging.h"
 #include "platform/wayland/layershell.h"
 

@@ -3,7 +3,7 @@
 // chosen image, so the padded file should cost about what the small one does.
 #include "tests/fixtures/iconreader_fixtures.h"
 
-#include "platform/iconimage.h"
+#include "platform/files/iconimage.h"
 
 #include <QFile>
 #include <QFileInfo>

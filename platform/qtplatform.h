@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/icontheme.h"
-#include "platform/keptpictures.h"
-#include "platform/lookworkers.h"
+#include "platform/files/icontheme.h"
+#include "platform/files/keptpictures.h"
+#include "platform/files/lookworkers.h"
 #include "platform/platform.h"
 
 #include <QObject>

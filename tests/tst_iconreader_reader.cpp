@@ -1,7 +1,7 @@
 #include "tests/fixtures/iconreader_fixtures.h"
 
 #include "iconreader/iconreader.h"
-#include "platform/iconimage.h"
+#include "platform/files/iconimage.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "platform/barenvironment.h"
+#include "platform/files/barenvironment.h"
+#include "platform/files/filefacts.h"
 #include "platform/qtplatform.h"
-#include "platform/qtplatform_launch.h"
 #include "tests/support/pipewatch.h"
 #include "tests/support/testsupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/launchplan.h"
+#include "platform/files/launchplan.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "platform/iconimage.h"
-#include "platform/icontheme.h"
-#include "platform/picturebudget.h"
-#include "platform/regularfile.h"
+#include "platform/files/iconimage.h"
+#include "platform/files/icontheme.h"
+#include "platform/files/picturebudget.h"
+#include "platform/files/regularfile.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>

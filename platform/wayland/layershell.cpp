@@ -2,7 +2,7 @@
 
 #include "kestavor-layer-shell-client.h"
 #include "kestavor-xdg-popup-client.h"
-#include "platform/barenvironment.h"
+#include "platform/files/barenvironment.h"
 #include "platform/logging.h"
 
 #include <QApplication>

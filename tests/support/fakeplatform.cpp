@@ -1,6 +1,6 @@
 #include "tests/support/fakeplatform.h"
 
-#include "platform/iconimage.h"
+#include "platform/files/iconimage.h"
 
 #include <QAction>
 #include <QMenu>

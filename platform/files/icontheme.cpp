@@ -1,6 +1,6 @@
-#include "platform/icontheme.h"
+#include "platform/files/icontheme.h"
 
-#include "platform/regularfile.h"
+#include "platform/files/regularfile.h"
 
 #include <QFileInfo>
 #include <QHash>

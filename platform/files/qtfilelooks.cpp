@@ -6,13 +6,13 @@
 
 #include <dlfcn.h>
 
-#include "platform/barenvironment.h"
-#include "platform/iconimage.h"
-#include "platform/icontheme.h"
+#include "platform/files/barenvironment.h"
+#include "platform/files/filefacts.h"
+#include "platform/files/iconimage.h"
+#include "platform/files/icontheme.h"
+#include "platform/files/reaper.h"
+#include "platform/files/regularfile.h"
 #include "platform/qtplatform.h"
-#include "platform/qtplatform_launch.h"
-#include "platform/reaper.h"
-#include "platform/regularfile.h"
 #include "platform/x11/startupnotify.h"
 
 #include <QDir>

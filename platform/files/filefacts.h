@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/launchplan.h"
+#include "platform/files/launchplan.h"
 
 // What fileFacts answers: one look at the file (a stat, its first bytes, a
 // desktop entry's keys), without the wine prefix.

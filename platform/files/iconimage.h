@@ -22,7 +22,7 @@ enum class PictureFit {
 };
 
 // The picture in bytes (format names it when its content does not) at exactly
-// sizePx square, decoded within the picture budgets (platform/picturebudget.h);
+// sizePx square, decoded within the picture budgets (platform/files/picturebudget.h);
 // a null image when it cannot be read or is refused, the reason logged with name.
 QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int sizePx, PictureFit fit,
                      const QString& name);

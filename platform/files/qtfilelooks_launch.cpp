@@ -1,9 +1,9 @@
-#include "platform/qtplatform_launch.h"
+#include "platform/files/filefacts.h"
 
-#include "platform/barenvironment.h"
+#include "platform/files/barenvironment.h"
+#include "platform/files/regularfile.h"
 #include "platform/logging.h"
 #include "platform/qtplatform.h"
-#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "platform/picturebudget.h"
+#include "platform/files/picturebudget.h"
 
 #include <QHash>
 #include <QXmlStreamReader>

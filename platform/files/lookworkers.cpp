@@ -1,4 +1,4 @@
-#include "platform/lookworkers.h"
+#include "platform/files/lookworkers.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
-#include "platform/iconimage.h"
+#include "platform/files/iconimage.h"
 
 #include "iconreader/iconreader.h"
+#include "platform/files/picturebudget.h"
 #include "platform/logging.h"
-#include "platform/picturebudget.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/reaper.h"
+#include "platform/files/reaper.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/barenvironment.h"
+#include "platform/files/barenvironment.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/keptpictures.h"
+#include "platform/files/keptpictures.h"
 
 #include <QFile>
 
