@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/files/icontheme.h"
-#include "platform/files/keptpictures.h"
 #include "platform/files/lookworkers.h"
+#include "platform/files/qtfilelooks.h"
 #include "platform/platform.h"
 
 #include <QObject>
@@ -10,28 +9,6 @@
 
 class QScreen;
 class QSystemTrayIcon;
-
-// The looks at files on Qt, GIO and the system's calls, safe on any thread; the
-// pictures it made are kept while their files stay the same.
-// It is shared with the workers, so one may go on using it while the program ends.
-class QtFileLooks final : public FileLooks {
-public:
-    QImage firstIcon(const QString& path, int sizePx) override;
-    FileFacts fileFacts(const QString& path) override;
-    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
-    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
-    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
-                           const QString& startupId = {}) override;
-
-    // Takes the icon theme's settings from the toolkit, which keeps them for
-    // the user-interface thread alone; called there before any look runs.
-    void learnThemePlaces();
-
-private:
-    bool m_placesKnown = false;
-    IconThemePlaces m_places;
-    KeptPictures m_kept;
-};
 
 // The platform on Qt 6, as the program uses it (X11 first, through xcb).
 class QtPlatform final : public Platform {
@@ -79,9 +56,12 @@ private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
     std::unique_ptr<QObject> watchPlaces();
+    // Hands the toolkit's icon theme settings to the looks, once.
+    void learnThemePlaces();
     void watchScreen(QScreen* screen, QObject* context);
     void placeCheckSoon();
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
+    bool m_themePlacesKnown = false;
     // A few threads for the looks: each one stuck on a file system that never
     // answers is lost, and the others go on.
     std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(16);

@@ -1,8 +1,15 @@
 #include "platform/qtplatform.h"
 
+#include "platform/files/filefacts.h"
+#include "platform/x11/startupnotify.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+
 QtFileLooks& QtPlatform::files()
 {
-    m_files->learnThemePlaces();
+    learnThemePlaces();
     return *m_files;
 }
 
@@ -14,6 +21,61 @@ void QtPlatform::look(Look look)
 void QtPlatform::firstFrameShown()
 {
     // Learnt here, on this thread, and handed to the workers as they start.
-    m_files->learnThemePlaces();
+    learnThemePlaces();
     m_workers->open();
 }
+
+// Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
+// in the folders its desktop integration knows. Without one (no desktop
+// session, or a platform plugin that knows none) it would find nothing, so the
+// folders the icon theme rules name are added, and hicolor is the theme.
+void QtPlatform::learnThemePlaces()
+{
+    if (m_themePlacesKnown)
+        return;
+    m_themePlacesKnown = true;
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    wanted << (dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome)
+            + QStringLiteral("/icons");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        wanted << dir + QStringLiteral("/icons");
+    for (const QString& path : std::as_const(wanted)) {
+        if (!paths.contains(path))
+            paths << path;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    m_files->setThemePlaces(
+        {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::fallbackSearchPaths()});
+}
+
+QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
+{
+    // Only an entry that says so ends the feedback itself: for any other the
+    // busy pointer would stay until the time limit, which is worse than none.
+    // On Wayland the launch would need an activation token, which Qt 6.4 only
+    // has behind its private API: no feedback there.
+    if (facts.kind != FileKind::DesktopEntry || !facts.startupNotify || facts.entry.isEmpty())
+        return {};
+    const std::optional<EntryNames> names = entryNames(facts.entry);
+    if (!names)
+        return {};
+    x11::StartupLaunch launch;
+    launch.name = names->name;
+    QString idName = QFileInfo(path).fileName();
+    idName.chop(qsizetype(qstrlen(".desktop")));
+    launch.idName = idName;
+    launch.bin = names->bin;
+    launch.icon = facts.icon;
+    launch.applicationId = QFileInfo(path).absoluteFilePath();
+    launch.wmClass = names->wmClass;
+    return x11::beginStartup(launch);
+}
+
+void QtPlatform::endStartup(const QString& id) { x11::endStartup(id); }

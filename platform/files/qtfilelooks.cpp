@@ -10,15 +10,13 @@
 #include "platform/files/filefacts.h"
 #include "platform/files/iconimage.h"
 #include "platform/files/icontheme.h"
+#include "platform/files/qtfilelooks.h"
 #include "platform/files/reaper.h"
 #include "platform/files/regularfile.h"
-#include "platform/qtplatform.h"
-#include "platform/x11/startupnotify.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 
 #include <atomic>
 #include <cerrno>
@@ -245,35 +243,7 @@ QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFi
 
 } // namespace
 
-// Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
-// in the folders its desktop integration knows. Without one (no desktop
-// session, or a platform plugin that knows none) it would find nothing, so the
-// folders the icon theme rules name are added, and hicolor is the theme.
-void QtFileLooks::learnThemePlaces()
-{
-    if (m_placesKnown)
-        return;
-    m_placesKnown = true;
-    QStringList paths = QIcon::themeSearchPaths();
-    QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    wanted << (dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome)
-            + QStringLiteral("/icons");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        wanted << dir + QStringLiteral("/icons");
-    for (const QString& path : std::as_const(wanted)) {
-        if (!paths.contains(path))
-            paths << path;
-    }
-    QIcon::setThemeSearchPaths(paths);
-    if (QIcon::themeName().isEmpty())
-        QIcon::setThemeName(QStringLiteral("hicolor"));
-    m_places = {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(),
-                QIcon::fallbackSearchPaths()};
-}
+void QtFileLooks::setThemePlaces(IconThemePlaces places) { m_places = std::move(places); }
 
 QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
 {
@@ -422,33 +392,20 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     return {};
 }
 
-QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
+std::optional<EntryNames> entryNames(const QByteArray& entry)
 {
-    // Only an entry that says so ends the feedback itself: for any other the
-    // busy pointer would stay until the time limit, which is worse than none.
-    // On Wayland the launch would need an activation token, which Qt 6.4 only
-    // has behind its private API: no feedback there.
-    if (facts.kind != FileKind::DesktopEntry || !facts.startupNotify || facts.entry.isEmpty())
-        return {};
-    const KeyFile keys = entryKeys(facts.entry);
+    const KeyFile keys = entryKeys(entry);
     if (!keys)
-        return {};
+        return std::nullopt;
     gchar* name = gio()->g_key_file_get_locale_string(keys.get(), G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME,
                                                       nullptr, nullptr);
-    x11::StartupLaunch launch;
-    launch.name = name ? QString::fromUtf8(name) : QString();
+    EntryNames names;
+    names.name = name ? QString::fromUtf8(name) : QString();
     gio()->g_free(name);
-    QString idName = QFileInfo(path).fileName();
-    idName.chop(qsizetype(qstrlen(".desktop")));
-    launch.idName = idName;
-    launch.bin = programName(keys.get());
-    launch.icon = facts.icon;
-    launch.applicationId = QFileInfo(path).absoluteFilePath();
-    launch.wmClass = stringKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
-    return x11::beginStartup(launch);
+    names.bin = programName(keys.get());
+    names.wmClass = stringKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS);
+    return names;
 }
-
-void QtPlatform::endStartup(const QString& id) { x11::endStartup(id); }
 
 bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known, const QString& startupId)
 {

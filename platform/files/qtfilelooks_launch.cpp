@@ -1,9 +1,9 @@
 #include "platform/files/filefacts.h"
 
 #include "platform/files/barenvironment.h"
+#include "platform/files/qtfilelooks.h"
 #include "platform/files/regularfile.h"
 #include "platform/logging.h"
-#include "platform/qtplatform.h"
 
 #include <QFile>
 #include <QScopeGuard>

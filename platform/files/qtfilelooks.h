@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/files/icontheme.h"
+#include "platform/files/keptpictures.h"
+#include "platform/platform.h"
+
+// The looks at files on Qt, GIO and the system's calls, safe on any thread; the
+// pictures it made are kept while their files stay the same.
+// It is shared with the workers, so one may go on using it while the program ends.
+class QtFileLooks final : public FileLooks {
+public:
+    QImage firstIcon(const QString& path, int sizePx) override;
+    FileFacts fileFacts(const QString& path) override;
+    QImage themeIcon(const QString& nameOrPath, int sizePx) override;
+    bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
+    bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
+                           const QString& startupId = {}) override;
+
+    // Where theme icons are looked for; the toolkit keeps these for the
+    // user-interface thread alone, which hands them on before any look runs.
+    void setThemePlaces(IconThemePlaces places);
+
+private:
+    IconThemePlaces m_places;
+    KeptPictures m_kept;
+};
