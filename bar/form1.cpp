@@ -246,7 +246,7 @@ void Form1::connectHandlers()
     connect(menu_Ver, &QAction::triggered, this, &Form1::menu_Ver_Click);
     connect(menu_help, &QAction::triggered, this, &Form1::menu_help_Click);
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
-    m_platform.setTrayCallback([this](float x) { Form_MouseMove(0, 0, x, 0); });
+    m_platform.setTrayCallback([this](TrayEvent event) { Form_MouseMove(event); });
     m_platform.setTrayShownCallback([this] { trayIconShown(); });
     m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
 }

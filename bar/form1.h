@@ -14,6 +14,7 @@ class QMenu;
 class SettingsStore;
 class SlotStrip;
 struct HelpPictures;
+enum class TrayEvent;
 
 // The bar: the logo strip, the five slot positions, the scroll bar and jump
 // buttons, the hide and exit buttons, and the three hidden menus.
@@ -27,8 +28,8 @@ public:
     void Form_Load();
     // Runs on every close of the window, by the program or by the system.
     void Form_QueryUnload();
-    // Notification-area events arrive here, with the code in X (see the tray).
-    void Form_MouseMove(int button, int shift, float x, float y);
+    // Notification-area events arrive here.
+    void Form_MouseMove(TrayEvent event);
 
     // Another start of the program asked for the bar: shown at its place, in front.
     void bringForward();

@@ -1,6 +1,5 @@
 #include "bar/form1.h"
 
-#include "bar/trayrules.h"
 #include "platform/platform.h"
 #include "settings/settingsstore.h"
 
@@ -21,19 +20,20 @@ void Form1::UpdateTrayIcon()
 
 void Form1::RemoveTrayIcon() { m_platform.trayRemove(); }
 
-void Form1::Form_MouseMove(int, int, float x, float)
+void Form1::Form_MouseMove(TrayEvent event)
 {
-    switch (TrayDispatch(DecodeTrayCode(x, m_platform.twipsPerPixelX()))) {
-    case TrayAction::Update:
+    switch (event) {
+    case TrayEvent::MouseMove:
         UpdateTrayIcon();
         break;
-    case TrayAction::ShowBar:
+    case TrayEvent::LeftDown:
         showBar();
         break;
-    case TrayAction::Menu:
+    case TrayEvent::RightDown:
         m_platform.popupMenu(popMenu());
         break;
-    case TrayAction::None:
+    case TrayEvent::LeftDoubleClick:
+    case TrayEvent::MiddleDown:
         break;
     }
 }

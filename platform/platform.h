@@ -42,6 +42,16 @@ public:
                                    const QString& startupId = {}) = 0;
 };
 
+// What the notification-area icon reports, valued by the mouse message the
+// bar knows each by.
+enum class TrayEvent {
+    MouseMove = 512, // the pointer came over the icon
+    LeftDown = 513,
+    LeftDoubleClick = 515,
+    RightDown = 516,
+    MiddleDown = 519,
+};
+
 // Everything the windows need of the toolkit and the system, in one place.
 // The program passes a QtPlatform; tests pass a FakePlatform that records the
 // calls and answers from a script, so no test waits in a modal loop.
@@ -54,9 +64,8 @@ public:
     // The part that looks at the files, with the calls to use for it.
     using Look = std::function<LookAnswer(FileLooks& files)>;
 
-    // Receives a notification-area event as the bar's MouseMove X, in twips:
-    // TrayX of the notification code (platform/traycodes.h).
-    using TrayCallback = std::function<void(float x)>;
+    // Receives each notification-area event.
+    using TrayCallback = std::function<void(TrayEvent event)>;
 
     virtual ~Platform() = default;
 

@@ -1,7 +1,6 @@
 #include "platform/qtplatform.h"
 #include "platform/wayland/layershell.h"
 
-#include "platform/traycodes.h"
 #include "platform/x11/startupnotify.h"
 #include "platform/x11/x11.h"
 
@@ -44,8 +43,7 @@ QWidget* xembedIconWidget()
 // tip, the picture and the menu are kept here, and whether there is a tray at
 // all is asked of the X server alone.
 struct QtPlatform::Tray final : QObject {
-    explicit Tray(QtPlatform& platform)
-        : m_platform(platform)
+    Tray()
     {
         // Application-wide: it sees the first exposure of the program's window,
         // and Qt makes its XEmbed icon widget anew whenever the panel's tray
@@ -98,21 +96,21 @@ struct QtPlatform::Tray final : QObject {
         return x11::systemTrayOwned();
     }
 
-    void deliver(int code)
+    void deliver(TrayEvent event)
     {
-        if (code == traycode::kMouseMove)
+        if (event == TrayEvent::MouseMove)
             m_pointerSeen = true;
         else if (!m_pointerSeen && onDBus())
-            deliver(traycode::kMouseMove);
+            deliver(TrayEvent::MouseMove);
         if (callback)
-            callback(TrayX(code, m_platform.twipsPerPixelX()));
+            callback(event);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if ((type == QEvent::Enter || type == QEvent::MouseMove) && isXEmbedIcon(watched))
-            deliver(traycode::kMouseMove);
+            deliver(TrayEvent::MouseMove);
         else if (type == QEvent::Expose && watched->isWindowType())
             exposed(static_cast<QWindow*>(watched));
         return false;
@@ -168,16 +166,16 @@ private:
             [this](QSystemTrayIcon::ActivationReason reason) {
             switch (reason) {
             case QSystemTrayIcon::Trigger:
-                deliver(traycode::kLeftDown);
+                deliver(TrayEvent::LeftDown);
                 break;
             case QSystemTrayIcon::DoubleClick:
-                deliver(traycode::kLeftDoubleClick);
+                deliver(TrayEvent::LeftDoubleClick);
                 break;
             case QSystemTrayIcon::Context:
-                deliver(traycode::kRightDown);
+                deliver(TrayEvent::RightDown);
                 break;
             case QSystemTrayIcon::MiddleClick:
-                deliver(traycode::kMiddleDown);
+                deliver(TrayEvent::MiddleDown);
                 break;
             case QSystemTrayIcon::Unknown:
                 break;
@@ -207,7 +205,7 @@ private:
             m_menuWatched = true;
             connect(m_menu, &QMenu::aboutToShow, this, [this] {
                 if (!m_pointerSeen && onDBus())
-                    deliver(traycode::kMouseMove);
+                    deliver(TrayEvent::MouseMove);
             });
         }
         // A StatusNotifierItem is in the host's area once registered.
@@ -219,7 +217,6 @@ private:
     // press stands for the pointer having come over the icon first.
     bool onDBus() const { return icon && !xembedIconWidget() && QSystemTrayIcon::isSystemTrayAvailable(); }
 
-    QtPlatform& m_platform;
     QString m_tip;
     QIcon m_picture;
     std::function<QMenu*()> m_makeMenu;
@@ -231,7 +228,7 @@ private:
 };
 
 QtPlatform::QtPlatform()
-    : m_tray(std::make_unique<Tray>(*this))
+    : m_tray(std::make_unique<Tray>())
     , m_placeWatcher(watchPlaces())
     , m_layerBar(layershell::attach())
 {

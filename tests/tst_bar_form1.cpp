@@ -466,7 +466,7 @@ void tst_bar_form1::exits()
         emit control<PictureBox>(form, "Picture11")->mouseDown(1, 0, 30, 30);
     } else if (exit == QLatin1String("menu_ENDT")) {
         bar.platform.menuChoices = {QStringLiteral("終了")};
-        bar.platform.trayEvent(516);
+        bar.platform.trayEvent(TrayEvent::RightDown);
         // The right press on the tray icon opened menu_POP, and 終了 was chosen there.
         QCOMPARE(bar.platform.menuTitles, QStringList{QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ")});
         QVERIFY(bar.platform.menuChoices.empty());
@@ -768,7 +768,7 @@ void tst_bar_form1::trayCallbackReachesMouseMove()
     control<QAction>(form, "menu_Min")->trigger();
     QVERIFY(!form.isVisible());
     // A left press on the tray icon brings the bar back.
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(form.isVisible());
 }
 

@@ -11,6 +11,8 @@
 
 using testsupport::control;
 
+Q_DECLARE_METATYPE(TrayEvent)
+
 namespace {
 
 const QString kPopTitle = QStringLiteral("ﾎﾟｯﾌﾟｱｯﾌﾟ");
@@ -41,10 +43,8 @@ class tst_bar_tray : public QObject {
 private slots:
     void startupTipIsTimeOfDay();
     void pointerOverSetsTip();
-    void notificationDecoding_data();
-    void notificationDecoding();
-    void notificationsOnAnyScreen_data();
-    void notificationsOnAnyScreen();
+    void notifications_data();
+    void notifications();
     void leftPressShowsHiddenBarInPlace();
     void leftPressKeepsShownBarInPlace();
     void rightPressOpensMenuPop_data();
@@ -84,91 +84,45 @@ void tst_bar_tray::pointerOverSetsTip()
     Form1& form = bar.start();
     bar.platform.calls.clear();
 
-    bar.platform.trayEvent(512);
+    bar.platform.trayEvent(TrayEvent::MouseMove);
 
     QCOMPARE(bar.platform.calls, QStringList{QStringLiteral("trayModify Kestavor V4.0")});
     QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
     QCOMPARE(form.windowIcon().cacheKey(), form.programIcon().cacheKey());
 
     // It stays so on every further movement.
-    bar.platform.trayEvent(512);
+    bar.platform.trayEvent(TrayEvent::MouseMove);
     QCOMPARE(bar.platform.trayTip, QStringLiteral("Kestavor V4.0"));
 }
 
-void tst_bar_tray::notificationDecoding_data()
+void tst_bar_tray::notifications_data()
 {
     QTest::addColumn<double>("tpp");
-    QTest::addColumn<double>("x");
+    QTest::addColumn<TrayEvent>("event");
     QTest::addColumn<QString>("effect");
-    for (const double tpp : {15.0, 12.0}) {
-        const QByteArray at = QByteArray::number(int(tpp)) + " twips per pixel: ";
-        QTest::newRow((at + "512 pointer over").constData()) << tpp << 512 * tpp << "tip";
-        QTest::newRow((at + "513 left press").constData()) << tpp << 513 * tpp << "bar shown";
-        QTest::newRow((at + "514 left release").constData()) << tpp << 514 * tpp << "";
-        QTest::newRow((at + "515 left double-click").constData()) << tpp << 515 * tpp << "";
-        QTest::newRow((at + "516 right press").constData()) << tpp << 516 * tpp << "menu";
-        QTest::newRow((at + "517 right release").constData()) << tpp << 517 * tpp << "";
-        QTest::newRow((at + "518 right double-click").constData()) << tpp << 518 * tpp << "";
-        QTest::newRow((at + "519 middle press").constData()) << tpp << 519 * tpp << "";
-        QTest::newRow((at + "511").constData()) << tpp << 511 * tpp << "";
-        QTest::newRow((at + "X just below 513 is 512").constData()) << tpp << 513 * tpp - 1 << "tip";
-        QTest::newRow((at + "X just above 513").constData()) << tpp << 513 * tpp + 1 << "bar shown";
-        // Genuine pointer moves over the bar: the pixel column inside the window.
-        QTest::newRow((at + "pointer at the left edge").constData()) << tpp << 0.0 << "";
-        QTest::newRow((at + "pointer in the middle").constData()) << tpp << 100 * tpp << "";
-        QTest::newRow((at + "pointer at the right edge").constData()) << tpp << 3089.0 << "";
-        QTest::newRow((at + "pointer off a fractional pixel").constData()) << tpp << 37.5 << "";
-    }
-}
-
-void tst_bar_tray::notificationDecoding()
-{
-    QFETCH(double, tpp);
-    QFETCH(double, x);
-    QFETCH(QString, effect);
-    Bar bar(tpp);
-    Form1& form = bar.start();
-    form.hide();
-    bar.platform.calls.clear();
-
-    form.Form_MouseMove(1, 3, float(x), 9999);
-
-    QStringList effects;
-    if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
-        effects << QStringLiteral("tip");
-    if (form.isVisible())
-        effects << QStringLiteral("bar shown");
-    if (!bar.platform.menuTitles.isEmpty())
-        effects << QStringLiteral("menu");
-    QCOMPARE(effects.join(u','), effect);
-}
-
-void tst_bar_tray::notificationsOnAnyScreen_data()
-{
-    QTest::addColumn<double>("tpp");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("effect");
+    // The screen plays no part, one whose twips per pixel is not a whole number included.
     for (const double tpp : {15.0, 12.0, 13.09}) {
         const QByteArray at = QByteArray::number(tpp) + " twips per pixel: ";
-        QTest::newRow((at + "512").constData()) << tpp << 512 << "tip";
-        QTest::newRow((at + "513").constData()) << tpp << 513 << "bar shown";
-        QTest::newRow((at + "516").constData()) << tpp << 516 << "menu";
+        QTest::newRow((at + "512 pointer over").constData()) << tpp << TrayEvent::MouseMove << "tip";
+        QTest::newRow((at + "513 left press").constData()) << tpp << TrayEvent::LeftDown << "bar shown";
+        QTest::newRow((at + "515 left double-click").constData()) << tpp << TrayEvent::LeftDoubleClick << "";
+        QTest::newRow((at + "516 right press").constData()) << tpp << TrayEvent::RightDown << "menu";
+        QTest::newRow((at + "519 middle press").constData()) << tpp << TrayEvent::MiddleDown << "";
     }
 }
 
-// Notifications as the platform sends them reach their action on any screen,
-// one whose twips per pixel is not a whole number included.
-void tst_bar_tray::notificationsOnAnyScreen()
+// Each event as the platform delivers it, on a hidden bar.
+void tst_bar_tray::notifications()
 {
     QFETCH(double, tpp);
-    QFETCH(int, code);
+    QFETCH(TrayEvent, event);
     QFETCH(QString, effect);
     Bar bar(tpp);
     Form1& form = bar.start();
     form.hide();
     bar.platform.calls.clear();
 
-    bar.platform.trayEvent(code);
+    bar.platform.trayEvent(event);
 
     QStringList effects;
     if (!bar.platform.calls.filter(QStringLiteral("trayModify")).isEmpty())
@@ -190,7 +144,7 @@ void tst_bar_tray::leftPressShowsHiddenBarInPlace()
     form.Picture17_Click();
     QVERIFY(!form.isVisible());
 
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
 
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 4500.f);
@@ -198,7 +152,7 @@ void tst_bar_tray::leftPressShowsHiddenBarInPlace()
 
     // A double-click: its first press showed the bar; the double-click itself does nothing.
     bar.platform.calls.clear();
-    bar.platform.trayEvent(515);
+    bar.platform.trayEvent(TrayEvent::LeftDoubleClick);
     QCOMPARE(bar.platform.calls, QStringList());
     QVERIFY(form.isVisible());
 }
@@ -210,7 +164,7 @@ void tst_bar_tray::leftPressKeepsShownBarInPlace()
     form.setLeft(1500);
     form.setTop(750);
 
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
 
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 1500.f);
@@ -232,7 +186,7 @@ void tst_bar_tray::rightPressOpensMenuPop()
     if (hidden)
         form.menu_Min_Click();
 
-    bar.platform.trayEvent(516);
+    bar.platform.trayEvent(TrayEvent::RightDown);
 
     QCOMPARE(bar.platform.menuTitles, QStringList{kPopTitle});
     QCOMPARE(form.isVisible(), !hidden);
@@ -274,7 +228,7 @@ void tst_bar_tray::menuReload()
         form.menu_Min_Click();
     bar.platform.menuChoices = {QStringLiteral("元に戻す")};
 
-    bar.platform.trayEvent(516);
+    bar.platform.trayEvent(TrayEvent::RightDown);
 
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
@@ -290,7 +244,7 @@ void tst_bar_tray::menuVer()
     bar.platform.onShowModal = [&](QWidget&) { insideMenu = !bar.platform.menuTitles.isEmpty(); };
     bar.platform.menuChoices = {QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報")};
 
-    bar.platform.trayEvent(516);
+    bar.platform.trayEvent(TrayEvent::RightDown);
 
     QCOMPARE(bar.platform.calls.filter(QStringLiteral("showModal")).size(), 1);
     QVERIFY(insideMenu);
@@ -302,7 +256,7 @@ void tst_bar_tray::menuHelp()
     Form1& form = bar.start();
     bar.platform.menuChoices = {QStringLiteral("ヘルプ")};
 
-    bar.platform.trayEvent(516);
+    bar.platform.trayEvent(TrayEvent::RightDown);
 
     QVERIFY(form.helpWindow());
     QVERIFY(form.helpWindow()->isVisible());
@@ -330,7 +284,7 @@ void tst_bar_tray::menuEndtSavesAndRemovesWithoutQueryUnload()
     bar.platform.menuChoices = {QStringLiteral("終了")};
     bar.platform.calls.clear();
 
-    bar.platform.trayEvent(516);
+    bar.platform.trayEvent(TrayEvent::RightDown);
 
     QCOMPARE(bar.stored(kKeyX), QStringLiteral("4500"));
     QCOMPARE(bar.stored(kKeyY), QStringLiteral("2250"));
@@ -375,7 +329,7 @@ void tst_bar_tray::trayAppearingLaterRestoresHiding()
     // A panel with a tray starts; the platform puts the icon there by itself,
     // and the first press on it shows the bar, which needs no taskbar button now.
     bar.platform.hasTray = true;
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
     QCOMPARE(form.Left(), 3000.f);
@@ -385,7 +339,7 @@ void tst_bar_tray::trayAppearingLaterRestoresHiding()
     QVERIFY(!form.isVisible());
     QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
 
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
 }
@@ -415,11 +369,11 @@ void tst_bar_tray::trayTakingTheIconInEndsTheTaskbarButton()
     QCOMPARE(form.isMinimized(), minimised);
     QVERIFY(form.isVisible());
     // The icon is the way back now, and hiding hides.
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(!form.isMinimized());
     form.menu_Min_Click();
     QVERIFY(!form.isVisible());
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(form.isVisible());
     QCOMPARE(form.Left(), 3000.f);
 }
@@ -458,7 +412,7 @@ void tst_bar_tray::trayGoingAwayKeepsAWayBack()
 
     // A tray again: its press brings the bar back without a taskbar button.
     bar.platform.hasTray = true;
-    bar.platform.trayEvent(513);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
     QVERIFY(form.isVisible());
     QVERIFY(!form.isMinimized());
     QCOMPARE(form.Left(), 3000.f);

@@ -1,6 +1,4 @@
 #include "bar/barplace.h"
-#include "bar/trayrules.h"
-#include "platform/traycodes.h"
 #include "settings/conversions.h"
 #include "slots/paging.h"
 #include "slots/slotcases.h"
@@ -10,7 +8,6 @@
 #include <limits>
 
 Q_DECLARE_METATYPE(SlotLook)
-Q_DECLARE_METATYPE(TrayAction)
 Q_DECLARE_METATYPE(FileKind)
 Q_DECLARE_METATYPE(StartWay)
 
@@ -50,12 +47,6 @@ private slots:
     void countNaNRejected();
     void placeWorthSaving_data();
     void placeWorthSaving();
-    void trayDecode_data();
-    void trayDecode();
-    void trayDispatch_data();
-    void trayDispatch();
-    void trayX_data();
-    void trayX();
 };
 
 void tst_slots_rules::pathAsText_data()
@@ -496,99 +487,6 @@ void tst_slots_rules::placeWorthSaving()
     QFETCH(QList<QRect>, screens);
     QFETCH(bool, saved);
     QCOMPARE(PlaceWorthSaving(placed, frame, screens), saved);
-}
-
-void tst_slots_rules::trayDecode_data()
-{
-    QTest::addColumn<double>("x");
-    QTest::addColumn<double>("twipsPerPixel");
-    QTest::addColumn<int>("code");
-    for (int tpp : {15, 12}) {
-        for (int code : {512, 513, 514, 515, 516, 517, 518})
-            QTest::addRow("code %d at %d", code, tpp) << double(code * tpp) << double(tpp) << code;
-    }
-    // Pointer moves over the bar itself: the pixel column, far below any code.
-    QTest::newRow("pointer at column 3, 15") << 45.0 << 15.0 << 3;
-    QTest::newRow("pointer between columns, 15") << 100.4 << 15.0 << 6;
-    QTest::newRow("pointer at the right edge, 15") << 3089.0 << 15.0 << 205;
-    QTest::newRow("pointer at column 10, 12") << 131.0 << 12.0 << 10;
-    QTest::newRow("pointer at the right edge, 12") << 3089.0 << 12.0 << 257;
-    QTest::newRow("left edge") << 0.0 << 15.0 << 0;
-    QTest::newRow("one twip short of a code truncates") << 7694.0 << 15.0 << 512;
-    QTest::newRow("negative truncates toward zero") << -7679.0 << 15.0 << -511;
-    // Both roundings go halves to even.
-    QTest::newRow("x 7.5 to 8") << 7.5 << 1.0 << 8;
-    QTest::newRow("x 6.5 to 6") << 6.5 << 1.0 << 6;
-    QTest::newRow("twips per pixel 12.5 to 12") << 6156.0 << 12.5 << 513;
-    QTest::newRow("twips per pixel 15.5 to 16") << 8208.0 << 15.5 << 513;
-    QTest::newRow("twips per pixel 14.5 to 14") << 7182.0 << 14.5 << 513;
-    // Nothing a broken display reports may crash the decoding.
-    QTest::newRow("zero twips per pixel") << 7695.0 << 0.0 << 0;
-    QTest::newRow("twips per pixel rounding to 0") << 7695.0 << 0.4 << 0;
-    QTest::newRow("nan twips per pixel") << 7695.0 << kNaN << 0;
-    QTest::newRow("nan x") << kNaN << 15.0 << 0;
-    QTest::newRow("huge x is held to 32 bits") << 1e30 << 15.0 << 2147483647 / 15;
-    QTest::newRow("infinite x") << kInf << 15.0 << 2147483647 / 15;
-    QTest::newRow("lowest over -1") << -kInf << -1.0 << 2147483647;
-    QTest::newRow("infinite twips per pixel") << 7695.0 << kInf << 0;
-}
-
-void tst_slots_rules::trayDecode()
-{
-    QFETCH(double, x);
-    QFETCH(double, twipsPerPixel);
-    QFETCH(int, code);
-    QCOMPARE(DecodeTrayCode(x, twipsPerPixel), code);
-}
-
-void tst_slots_rules::trayDispatch_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<TrayAction>("action");
-    QTest::newRow("512 pointer over the icon") << 512 << TrayAction::Update;
-    QTest::newRow("513 left press") << 513 << TrayAction::ShowBar;
-    QTest::newRow("514 left release") << 514 << TrayAction::None;
-    QTest::newRow("515 left double-click") << 515 << TrayAction::None;
-    QTest::newRow("516 right press") << 516 << TrayAction::Menu;
-    QTest::newRow("517 right release") << 517 << TrayAction::None;
-    QTest::newRow("518 right double-click") << 518 << TrayAction::None;
-    QTest::newRow("511") << 511 << TrayAction::None;
-    QTest::newRow("519") << 519 << TrayAction::None;
-    QTest::newRow("pointer column") << 205 << TrayAction::None;
-    QTest::newRow("0") << 0 << TrayAction::None;
-    QTest::newRow("negative") << -513 << TrayAction::None;
-}
-
-void tst_slots_rules::trayDispatch()
-{
-    QFETCH(int, code);
-    QFETCH(TrayAction, action);
-    QCOMPARE(TrayDispatch(code), action);
-}
-
-void tst_slots_rules::trayX_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<double>("twipsPerPixel");
-    QTest::addColumn<float>("x");
-    for (const int code : {traycode::kMouseMove, traycode::kLeftDown, traycode::kLeftDoubleClick, traycode::kRightDown,
-                           traycode::kMiddleDown}) {
-        QTest::addRow("%d at 15", code) << code << 15.0 << float(code * 15);
-        QTest::addRow("%d at 12", code) << code << 12.0 << float(code * 12);
-        // code * 13.09 would decode to another code (513 to 516).
-        QTest::addRow("%d at 13.09", code) << code << 13.09 << float(code * 13);
-        QTest::addRow("%d at 12.5", code) << code << 12.5 << float(code * 12);
-    }
-}
-
-// Whatever the screen, the code sent is the code decoded.
-void tst_slots_rules::trayX()
-{
-    QFETCH(int, code);
-    QFETCH(double, twipsPerPixel);
-    QFETCH(float, x);
-    QCOMPARE(TrayX(code, twipsPerPixel), x);
-    QCOMPARE(DecodeTrayCode(TrayX(code, twipsPerPixel), twipsPerPixel), code);
 }
 
 QTEST_GUILESS_MAIN(tst_slots_rules)

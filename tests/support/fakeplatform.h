@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/traycodes.h"
 
 #include <QIcon>
 #include <QImage>
@@ -102,11 +101,11 @@ public:
             finishLook();
     }
 
-    // Delivers a notification code the way the real tray does.
-    void trayEvent(int code)
+    // Delivers a notification-area event the way the real tray does.
+    void trayEvent(TrayEvent event)
     {
         if (trayCallback)
-            trayCallback(TrayX(code, tpp));
+            trayCallback(event);
     }
 
     void messageBox(const QString& text) override;
