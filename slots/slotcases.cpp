@@ -1,16 +1,11 @@
 #include "slots/slotcases.h"
 
-#include <algorithm>
-#include <initializer_list>
+#include "platform/fileendings.h"
 
 namespace {
 
-// Exact, case-sensitive: only the letter cases listed count.
-bool endsAsOneOf(QStringView path, std::initializer_list<const char16_t*> endings)
-{
-    const QStringView t = LastThree(path);
-    return std::any_of(endings.begin(), endings.end(), [t](const char16_t* e) { return t == QStringView(e); });
-}
+// Exact, case-sensitive: only the letter cases of the table count.
+Ending endingOf(QStringView path) { return ExactEnding(LastThree(path)); }
 
 } // namespace
 
@@ -18,16 +13,21 @@ QStringView LastThree(QStringView path) { return path.size() <= 3 ? path : path.
 
 SlotLook DisplayCase(QStringView path)
 {
-    if (endsAsOneOf(path, {u"bat", u"BAT", u"com", u"COM", u"PIF", u"pif"}))
+    const Ending ending = endingOf(path);
+    if (ending == Ending::DosProgram || ending == Ending::ProgramInfo)
         return SlotLook::StockExecutable;
     if (path.isEmpty())
         return SlotLook::Empty;
-    if (!endsAsOneOf(path, {u"bat", u"BAT", u"com", u"COM", u"EXE", u"exe"}))
+    if (ending != Ending::WindowsProgram && ending != Ending::DosProgram)
         return SlotLook::StockFile;
     return SlotLook::FileIcon;
 }
 
-bool IsStartable(QStringView path) { return endsAsOneOf(path, {u"exe", u"EXE", u"COM", u"com", u"bat", u"BAT"}); }
+bool IsStartable(QStringView path)
+{
+    const Ending ending = endingOf(path);
+    return ending == Ending::WindowsProgram || ending == Ending::DosProgram;
+}
 
 bool NeedsFileKind(QStringView path) { return DisplayCase(path) == SlotLook::StockFile; }
 

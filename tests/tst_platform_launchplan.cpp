@@ -47,6 +47,10 @@ void tst_platform_launchplan::plan_data()
                                                   << "none";
     QTest::newRow("batch file") << "/w/SETUP.BAT" << facts(false, false) << wine << "wine";
     QTest::newRow("batch file in mixed case") << "/w/go.Bat" << facts(false, false) << wine << "wine";
+    QTest::newRow("command file") << "/w/EDIT.COM" << facts(false, false) << wine << "wine";
+    QTest::newRow("command file in mixed case") << "/w/edit.cOm" << facts(false, false) << wine << "wine";
+    QTest::newRow("bat without a dot") << "/w/XBAT" << facts(false, false) << wine << "direct";
+    QTest::newRow("pif file") << "/w/app.pif" << facts(false, false) << wine << "direct";
     QTest::newRow("executable script named bat") << "/w/run.bat" << facts(false, true) << wine << "direct";
     QTest::newRow("script named exe") << "/w/run.exe" << facts(false, true) << ""
                                       << "direct";

@@ -1,5 +1,7 @@
 #include "platform/files/launchplan.h"
 
+#include "platform/fileendings.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,9 +13,7 @@ QString absoluteOf(const QString& path) { return QDir::cleanPath(QFileInfo(path)
 
 bool NeedsWine(const QString& path, const FileFacts& facts)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    const bool dosScript = suffix.compare(QLatin1String("bat"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String("com"), Qt::CaseInsensitive) == 0;
+    const bool dosScript = AnyCaseEnding(QFileInfo(path).suffix()) == Ending::DosProgram;
     return facts.windowsProgram || (dosScript && !facts.executable);
 }
 
