@@ -63,6 +63,7 @@ int main(int argc, char* argv[])
         QtPlatform platform;
         SettingsStore store(platform, storePath);
         Form1 form1(store, platform);
+        platform.holdBar(form1);
         // Closed by the system, the bar cannot wait for anyone to close a box.
         SystemClose systemClose(form1, platform, [&store] { store.reportOnStandardError(); });
         form1.Form_Load();

@@ -130,6 +130,8 @@ void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control)
     menu.exec(control.mapToGlobal(QPoint(0, control.height())));
 }
 
+void QtPlatform::holdBar(QWidget& bar) { m_layerBar = layershell::attach(bar); }
+
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {
     Qt::WindowFlags flags = window.windowFlags();

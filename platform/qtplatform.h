@@ -48,6 +48,10 @@ public:
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
 
+    // The bar's window, before its first show: where the program chose the
+    // Wayland layer shell, it becomes a layer surface.
+    void holdBar(QWidget& bar);
+
     // The notification-area icon as Qt holds it, for tests to look at; null
     // until it is made, after the first frame of the program's first window.
     const QSystemTrayIcon* trayIcon() const;

@@ -1,5 +1,4 @@
 #include "platform/qtplatform.h"
-#include "platform/wayland/layershell.h"
 
 #include "platform/x11/startupnotify.h"
 #include "platform/x11/x11.h"
@@ -230,7 +229,6 @@ private:
 QtPlatform::QtPlatform()
     : m_tray(std::make_unique<Tray>())
     , m_placeWatcher(watchPlaces())
-    , m_layerBar(layershell::attach())
 {
     // Answered while the store is opened and the bar is built.
     x11::askEarly();

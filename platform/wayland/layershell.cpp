@@ -28,7 +28,6 @@ namespace {
 
 bool g_chosen = false;
 
-constexpr char kBarName[] = "Form1";
 // The version the bar speaks: 4 brings keyboard focus on demand.
 constexpr uint32_t kVersion = 4;
 
@@ -109,6 +108,10 @@ struct Binding {
     uint32_t version = 0;
     xdg_wm_base* base = nullptr;
     Input* input = nullptr;
+    // kwin (the compositor that offers the Plasma shell) puts a layer surface
+    // in its stacking layer when it maps it, and keeps it there whatever layer
+    // the surface asks for later: a new layer takes effect at a new map.
+    bool layerAtMapOnly = false;
 };
 
 void bindShell(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
@@ -124,6 +127,8 @@ void bindShell(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (!binding->input->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
         binding->input->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         wl_seat_add_listener(binding->input->seat, &kSeatListener, binding->input);
+    } else if (std::strcmp(interface, "org_kde_plasma_shell") == 0) {
+        binding->layerAtMapOnly = true;
     }
 }
 
@@ -194,8 +199,9 @@ const xdg_popup_listener kPopupListener = {popupPlaced, popupDone};
 
 class LayerBar final : public QObject {
 public:
-    LayerBar(wl_display* display)
+    LayerBar(wl_display* display, QWidget& bar)
         : m_display(display)
+        , m_bar(&bar)
     {
         m_binding.input = &m_input;
         m_queue = wl_display_create_queue(display);
@@ -239,6 +245,8 @@ public:
 
     bool ready() const { return m_binding.shell != nullptr; }
 
+    bool isBar(const QWidget& window) const { return &window == m_bar; }
+
     void setTopmost(bool on)
     {
         m_topmost = on;
@@ -252,13 +260,17 @@ protected:
             && static_cast<QWidget*>(watched)->isWindow()) {
             auto* widget = static_cast<QWidget*>(watched);
             const bool show = event->type() == QEvent::Show;
-            if (show && widget->objectName() == QLatin1String(kBarName))
-                prepare(*widget);
-            else if (show && widget->windowType() == Qt::Popup)
-                preparePopup(*widget);
-            else
+            if (widget == m_bar) {
+                if (show)
+                    prepare(*widget);
+            } else if (widget->windowType() == Qt::Popup) {
+                if (show)
+                    preparePopup(*widget);
+            } else if (widget->windowType() != Qt::ToolTip) {
+                noteOwnWindow(*widget, show);
                 // Once the window is up or gone.
                 QTimer::singleShot(0, this, &LayerBar::applyLayer);
+            }
         } else if (watched == m_window) {
             if (event->type() == QEvent::Expose && m_window->isVisible() && !m_surface.layer)
                 make();
@@ -295,31 +307,40 @@ private:
             : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     }
 
-    static bool ownWindowShown()
+    // The program's windows but the bar, its menus and tooltips, as they show and hide.
+    void noteOwnWindow(QWidget& window, bool shown)
     {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
-            return window->isVisible() && window->objectName() != QLatin1String(kBarName)
-                && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip;
-        });
+        m_ownWindows.removeAll(nullptr);
+        if (!shown)
+            m_ownWindows.removeAll(&window);
+        else if (!m_ownWindows.contains(&window))
+            m_ownWindows.append(&window);
+    }
+
+    bool ownWindowShown() const
+    {
+        return std::any_of(m_ownWindows.begin(), m_ownWindows.end(),
+                           [](const QPointer<QWidget>& window) { return window && window->isVisible(); });
     }
 
     void applyLayer()
     {
         if (!m_surface.layer)
             return;
-        bool changed = false;
+        bool layerChanged = false;
         if (m_binding.version >= ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION && layer() != m_surface.onLayer) {
             m_surface.onLayer = layer();
             zwlr_layer_surface_v1_set_layer(m_surface.layer, m_surface.onLayer);
-            changed = true;
+            layerChanged = true;
         }
-        if (keyboard() != m_surface.keyboard) {
+        const bool keyboardChanged = keyboard() != m_surface.keyboard;
+        if (keyboardChanged) {
             m_surface.keyboard = keyboard();
             zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer, m_surface.keyboard);
-            changed = true;
         }
-        if (changed)
+        if (layerChanged && m_binding.layerAtMapOnly)
+            remap();
+        else if (layerChanged || keyboardChanged)
             wl_surface_commit(m_surface.surface);
     }
 
@@ -365,18 +386,39 @@ private:
         wl_proxy_wrapper_destroy(wrappedShell);
         m_surface.surface = surface;
         zwlr_layer_surface_v1_add_listener(m_surface.layer, &kSurfaceListener, this);
+        m_surface.keyboard = keyboard();
+        setUpRole();
+        m_window->setPosition(m_place);
+    }
+
+    // The role's state, its first commit (without a picture) and the
+    // compositor's first configure answered; later configures (an output
+    // changed) are answered on Qt's own queue.
+    void setUpRole()
+    {
         zwlr_layer_surface_v1_set_size(m_surface.layer, uint32_t(m_window->width()), uint32_t(m_window->height()));
         zwlr_layer_surface_v1_set_anchor(m_surface.layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
         zwlr_layer_surface_v1_set_exclusive_zone(m_surface.layer, 0);
-        m_surface.keyboard = keyboard();
         zwlr_layer_surface_v1_set_keyboard_interactivity(m_surface.layer, m_surface.keyboard);
         setMargins();
-        wl_surface_commit(surface);
+        wl_surface_commit(m_surface.surface);
         wl_display_roundtrip_queue(m_display, m_queue);
-        // Later configures (an output changed) are answered on Qt's own queue.
         toQtQueue(m_surface.layer);
-        m_window->setPosition(m_place);
+    }
+
+    // The bar unmapped and mapped again on its new layer: the compositor forgets
+    // the role's state with the picture, and Qt attaches its picture anew at
+    // the next paint.
+    void remap()
+    {
+        wl_surface_attach(m_surface.surface, nullptr, 0, 0);
+        wl_surface_commit(m_surface.surface);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_surface.layer), m_queue);
+        zwlr_layer_surface_v1_set_layer(m_surface.layer, m_surface.onLayer);
+        setUpRole();
+        if (m_bar)
+            m_bar->update();
     }
 
     void setMargins() { zwlr_layer_surface_v1_set_margin(m_surface.layer, m_place.y(), 0, 0, m_place.x()); }
@@ -408,8 +450,7 @@ private:
     {
         QWindow* window = menu.windowHandle();
         const QWidget* owner = menu.parentWidget();
-        if (!window || !owner || owner->window()->objectName() != QLatin1String(kBarName) || !m_surface.layer
-            || !m_binding.base || m_popup.popup)
+        if (!window || !owner || owner->window() != m_bar || !m_surface.layer || !m_binding.base || m_popup.popup)
             return;
         bypass(*window);
         if (m_popup.window && m_popup.window != window)
@@ -475,6 +516,8 @@ private:
     }
 
     wl_display* m_display;
+    QPointer<QWidget> m_bar;
+    QList<QPointer<QWidget>> m_ownWindows;
     wl_event_queue* m_queue = nullptr;
     Input m_input;
     Binding m_binding;
@@ -520,7 +563,7 @@ void choose()
     barenvironment::setForBarOnly("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
 }
 
-std::unique_ptr<QObject> attach()
+std::unique_ptr<QObject> attach(QWidget& window)
 {
     if (!g_chosen || !qApp || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return nullptr;
@@ -528,7 +571,7 @@ std::unique_ptr<QObject> attach()
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
     if (!display)
         return nullptr;
-    auto bar = std::make_unique<LayerBar>(display);
+    auto bar = std::make_unique<LayerBar>(display, window);
     if (!bar->ready())
         return nullptr;
     qApp->installEventFilter(bar.get());
@@ -539,9 +582,11 @@ std::unique_ptr<QObject> attach()
 
 bool active() { return g_bar != nullptr; }
 
-void setTopmost(QWidget&, bool on)
+void setTopmost(QWidget& window, bool on)
 {
-    if (g_bar)
+    // Only the bar is a layer surface; the count dialog kept on top is an
+    // ordinary window, which stands above the bar anyway.
+    if (g_bar && g_bar->isBar(window))
         g_bar->setTopmost(on);
 }
 

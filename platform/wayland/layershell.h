@@ -19,15 +19,17 @@ bool compositorOffers();
 // what Qt's Wayland platform needs for it in the environment.
 void choose();
 
-// Makes the top-level widget named "Form1" a layer surface each time it is shown,
-// for as long as the returned object lives; null when the layer shell is not chosen.
-std::unique_ptr<QObject> attach();
+// Makes BAR a layer surface each time it is shown, and its menus popups of it,
+// for as long as the returned object lives; null when the layer shell is not
+// chosen. Made before the bar is first shown.
+std::unique_ptr<QObject> attach(QWidget& bar);
 
 // Whether the bar's window is made a layer surface at its shows: its place is
 // then its margins, which the program chooses and knows.
 bool active();
 
-// The layer of the bar: "top" while it is kept on top, else "bottom".
+// The layer of the bar: "top" while it is kept on top, else "bottom". Other
+// windows are left as they are.
 void setTopmost(QWidget& window, bool on);
 
 } // namespace layershell

@@ -5,7 +5,7 @@ namespace layershell {
 
 bool compositorOffers() { return false; }
 void choose() { }
-std::unique_ptr<QObject> attach() { return nullptr; }
+std::unique_ptr<QObject> attach(QWidget&) { return nullptr; }
 bool active() { return false; }
 void setTopmost(QWidget&, bool) { }
 

@@ -5,7 +5,6 @@
 # slot's program; the tray icon's left press brings a hidden bar back.
 source "$E2E_DIR/lib_sway.sh"
 source "$E2E_DIR/lib_dbus.sh"
-COVER_PID=
 KEYBOARD_PID=
 stop_all() {
   for pid in "$BAR_PID" "$COVER_PID" "$KEYBOARD_PID" "$WATCHER_PID" "$DBUS_PID"; do
@@ -27,35 +26,7 @@ if command -v wtype > /dev/null; then
   sleep 0.3
 fi
 
-# Places on the screen, from the bar's top-left corner at BAR_X,BAR_Y.
 BAR_X=200 BAR_Y=100
-bar_box() { echo "$BAR_X $BAR_Y 206 55"; }
-# A press on the logo strip opens the main menu at the pointer; its items are
-# 22 pixels apart, the first one's middle 10 pixels below the pointer.
-LOGO_X=5 LOGO_Y=20
-menu_item() { # N (from 0): presses the logo strip and that item of its menu
-  pointer move $((BAR_X + LOGO_X)) $((BAR_Y + LOGO_Y))
-  pointer click
-  sleep 0.3
-  pointer move $((BAR_X + LOGO_X + 40)) $((BAR_Y + LOGO_Y + 10 + 22 * $1))
-  pointer click
-  sleep 0.3
-}
-COVER=c02020
-# Whether the bar's middle shows the bar, or the window covering it.
-bar_middle() {
-  grab_output "$E2E_TMP/shot.ppm"
-  pixel_at "$E2E_TMP/shot.ppm" $((BAR_X + 100)) $((BAR_Y + 50))
-}
-wait_bar_middle() { # COLOUR | not COLOUR
-  local colour=
-  for _ in $(seq 30); do
-    colour=$(bar_middle)
-    if [ "$1" = not ]; then [ "$colour" != "$2" ] && return 0; else [ "$colour" = "$1" ] && return 0; fi
-    sleep 0.1
-  done
-  fail "the bar's middle is $colour, not $*"
-}
 
 mkdir -p "$E2E_TMP/progs"
 make_program "$E2E_TMP/progs/run" "$E2E_TMP/started"
@@ -65,8 +36,7 @@ start_wayland_bar "$(bar_box)"
 pass "the bar is drawn at 200,100, 206 x 55, and sway lists no window of it"
 
 # A window over the bar's place: sway tiles it over the whole output.
-"$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
-COVER_PID=$!
+start_cover
 wait_bar_middle not "$SWAY_BG"
 sleep 0.3
 [ "$(bar_middle)" != "$COVER" ] || fail "with 常に手前 on, the covering window hides the bar"
@@ -75,19 +45,14 @@ pixel=$(pixel_at "$E2E_TMP/shot.ppm" 600 400)
 menu_item 2
 wait_bar_middle "$COVER"
 [ "$(store_get 常に手前)" = N ] || fail "常に手前 off stored as '$(store_get 常に手前)'"
-kill "$COVER_PID"
-wait "$COVER_PID" 2> /dev/null || true
-COVER_PID=
+stop_cover
 wait_drawn_box "$(bar_box)"
 menu_item 2
 [ "$(store_get 常に手前)" = Y ] || fail "常に手前 on stored as '$(store_get 常に手前)'"
-"$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
-COVER_PID=$!
+start_cover
 sleep 1
 [ "$(bar_middle)" != "$COVER" ] || fail "with 常に手前 on again, the covering window hides the bar"
-kill "$COVER_PID"
-wait "$COVER_PID" 2> /dev/null || true
-COVER_PID=
+stop_cover
 wait_drawn_box "$(bar_box)"
 pass "with 常に手前 on the bar stands above a window over its place, with it off under it; both from the menu"
 
@@ -100,18 +65,7 @@ pass "a press on slot 1 started its program"
 # Dragging the logo strip moves the bar; each exit saves the place and the next
 # start stands exactly there.
 for move in "50 30" "20 -40" "-70 10"; do
-  read -r dx dy <<< "$move"
-  pointer move $((BAR_X + LOGO_X)) $((BAR_Y + LOGO_Y))
-  # At a person's pace: the menu the press opens is up before the pointer goes.
-  pointer down
-  sleep 0.3
-  pointer move $((BAR_X + LOGO_X + dx / 2)) $((BAR_Y + LOGO_Y + dy / 2))
-  sleep 0.1
-  pointer move $((BAR_X + LOGO_X + dx)) $((BAR_Y + LOGO_Y + dy))
-  sleep 0.1
-  pointer up
-  BAR_X=$((BAR_X + dx)) BAR_Y=$((BAR_Y + dy))
-  wait_drawn_box "$(bar_box)"
+  drag_bar $move
   stop_bar
   [ "$(store_get X) $(store_get Y)" = "$((BAR_X * 15)) $((BAR_Y * 15))" ] \
     || fail "after a move to $BAR_X,$BAR_Y the store has X=$(store_get X) Y=$(store_get Y)"
@@ -121,14 +75,7 @@ pass "three moves, each saved at the exit and restored exactly at the next start
 
 # A slot's menu opens at the pointer as a popup of the bar, drawn beside it,
 # and a press elsewhere closes it.
-pointer move $((BAR_X + 34)) $((BAR_Y + 19))
-pointer rclick
-for _ in $(seq 30); do
-  grab_output "$E2E_TMP/shot.ppm"
-  box=$(drawn_box "$E2E_TMP/shot.ppm")
-  [ "$box" != "$(bar_box)" ] && break
-  sleep 0.1
-done
+box=$(open_slot_menu)
 read -r mx my mw mh <<< "$box"
 [ "$mx $my" = "$BAR_X $BAR_Y" ] && [ "$mw" -gt 206 ] && [ "$mh" -gt 55 ] \
   || fail "the slot menu is not drawn beside the bar: $box"
@@ -196,8 +143,7 @@ if [ -n "$KEYBOARD_PID" ]; then
   # Cancel, from the text box the dialog opens with.
   wtype -k Tab -k Tab -k space
   wait_drawn_box "$(bar_box)"
-  "$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
-  COVER_PID=$!
+  start_cover
   sleep 1
   [ "$(bar_middle)" = "$slot" ] || fail "after the dialog the bar is no longer above other windows"
   pass "the count dialog stands above the bar kept on top; once it is closed the bar is above other windows again"

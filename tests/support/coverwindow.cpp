@@ -1,5 +1,6 @@
 // A plain window for the Wayland end-to-end tests: under a tiling compositor it
-// fills the output, so it covers the bar's place. Filled with one colour.
+// fills the output, and it asks to fill it elsewhere, so it covers the bar's
+// place. Filled with one colour.
 #include <QApplication>
 #include <QWidget>
 
@@ -13,6 +14,6 @@ int main(int argc, char** argv)
     palette.setColor(QPalette::Window, QColor(0xc0, 0x20, 0x20));
     window.setPalette(palette);
     window.resize(300, 200);
-    window.show();
+    window.showMaximized();
     return app.exec();
 }
