@@ -89,8 +89,9 @@ public:
     // Launch feedback (the busy pointer, the focus for the new window), on the
     // user-interface thread: for a desktop entry whose facts say StartupNotify=true,
     // on X11, tells the window manager that a launch begins and returns its id for
-    // startDesktopEntry; "" otherwise. The launch ends by itself when the program's
-    // window appears, or after a time limit.
+    // startDesktopEntry; on Wayland, returns the compositor's activation token;
+    // "" otherwise. The launch ends by itself when the program's window appears,
+    // or after a time limit.
     virtual QString beginStartup(const QString& path, const FileFacts& facts) = 0;
     // Ends the launch at once (its start failed); "" is none.
     virtual void endStartup(const QString& id) = 0;

@@ -1,10 +1,12 @@
 #include "platform/qtplatform.h"
 
 #include "platform/files/filefacts.h"
+#include "platform/wayland/layershell.h"
 #include "platform/x11/startupnotify.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 
 QtFileLooks& QtPlatform::files()
@@ -59,17 +61,19 @@ QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
 {
     // Only an entry that says so ends the feedback itself: for any other the
     // busy pointer would stay until the time limit, which is worse than none.
-    // On Wayland the launch would need an activation token, which Qt 6.4 only
-    // has behind its private API: no feedback there.
     if (facts.kind != FileKind::DesktopEntry || !facts.startupNotify || facts.entry.isEmpty())
         return {};
+    QString idName = QFileInfo(path).fileName();
+    idName.chop(qsizetype(qstrlen(".desktop")));
+    // On Wayland the compositor's activation token, asked for here, before the
+    // start goes to a worker; it ends by itself once the program has used it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return layershell::activationToken(idName);
     const std::optional<EntryNames> names = entryNames(facts.entry);
     if (!names)
         return {};
     x11::StartupLaunch launch;
     launch.name = names->name;
-    QString idName = QFileInfo(path).fileName();
-    idName.chop(qsizetype(qstrlen(".desktop")));
     launch.idName = idName;
     launch.bin = names->bin;
     launch.icon = facts.icon;
@@ -78,4 +82,9 @@ QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
     return x11::beginStartup(launch);
 }
 
-void QtPlatform::endStartup(const QString& id) { x11::endStartup(id); }
+void QtPlatform::endStartup(const QString& id)
+{
+    // An activation token that no program used needs no ending.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        x11::endStartup(id);
+}

@@ -439,8 +439,12 @@ bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known,
         else
             g->g_app_launch_context_unsetenv(context.get(), original.name.constData());
     }
-    if (!startupId.isEmpty())
+    // Toolkits read the launch's id under its X11 name or its Wayland one, as
+    // GIO's own launches hand it.
+    if (!startupId.isEmpty()) {
         g->g_app_launch_context_setenv(context.get(), "DESKTOP_STARTUP_ID", startupId.toUtf8().constData());
+        g->g_app_launch_context_setenv(context.get(), "XDG_ACTIVATION_TOKEN", startupId.toUtf8().constData());
+    }
     // GIO would start the program through a middle process that it forks,
     // a copy of the whole bar, only to leave no zombie; the program is the
     // bar's child instead, reaped when it ends. GIO 2.74 always puts its own

@@ -1,7 +1,8 @@
 #include "platform/wayland/layershell.h"
 
 #include "kestavor-layer-shell-client.h"
-#include "kestavor-xdg-popup-client.h"
+#include "kestavor-xdg-activation-v1-client.h"
+#include "kestavor-xdg-shell-client.h"
 #include "platform/files/barenvironment.h"
 #include "platform/logging.h"
 
@@ -107,6 +108,7 @@ struct Binding {
     zwlr_layer_shell_v1* shell = nullptr;
     uint32_t version = 0;
     xdg_wm_base* base = nullptr;
+    xdg_activation_v1* activation = nullptr;
     Input* input = nullptr;
     // kwin (the compositor that offers the Plasma shell) puts a layer surface
     // in its stacking layer when it maps it, and keeps it there whatever layer
@@ -127,6 +129,9 @@ void bindShell(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (!binding->input->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
         binding->input->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
         wl_seat_add_listener(binding->input->seat, &kSeatListener, binding->input);
+    } else if (!binding->activation && std::strcmp(interface, xdg_activation_v1_interface.name) == 0) {
+        binding->activation = static_cast<xdg_activation_v1*>(
+            wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
     } else if (std::strcmp(interface, "org_kde_plasma_shell") == 0) {
         binding->layerAtMapOnly = true;
     }
@@ -195,7 +200,22 @@ void popupDone(void* data, xdg_popup*)
         QMetaObject::invokeMethod(menu, &QWidget::close, Qt::QueuedConnection);
 }
 
-const xdg_popup_listener kPopupListener = {popupPlaced, popupDone};
+// Version 1: repositioned never comes.
+const xdg_popup_listener kPopupListener = {popupPlaced, popupDone, nullptr};
+
+struct Token {
+    QString text;
+    bool done = false;
+};
+
+void tokenDone(void* data, xdg_activation_token_v1*, const char* text)
+{
+    auto* token = static_cast<Token*>(data);
+    token->text = QString::fromUtf8(text);
+    token->done = true;
+}
+
+const xdg_activation_token_v1_listener kTokenListener = {tokenDone};
 
 class LayerBar final : public QObject {
 public:
@@ -237,6 +257,8 @@ public:
             wl_seat_destroy(m_input.seat);
         if (m_binding.base)
             xdg_wm_base_destroy(m_binding.base);
+        if (m_binding.activation)
+            xdg_activation_v1_destroy(m_binding.activation);
         wl_registry_destroy(m_binding.registry);
         wl_event_queue_destroy(m_queue);
     }
@@ -251,6 +273,32 @@ public:
     {
         m_topmost = on;
         applyLayer();
+    }
+
+    // A token for a program the bar starts, from the input that started it,
+    // on the bar's surface; the compositor answers at once, and one that does
+    // not leaves the start without feedback rather than the bar waiting.
+    QString activationToken(const QString& appId)
+    {
+        if (!m_binding.activation || !m_surface.surface)
+            return {};
+        auto* activation = static_cast<xdg_activation_v1*>(wl_proxy_create_wrapper(m_binding.activation));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(activation), m_queue);
+        xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation);
+        wl_proxy_wrapper_destroy(activation);
+        Token token;
+        xdg_activation_token_v1_add_listener(request, &kTokenListener, &token);
+        if (m_input.seat && m_input.serial)
+            xdg_activation_token_v1_set_serial(request, m_input.serial, m_input.seat);
+        if (!appId.isEmpty())
+            xdg_activation_token_v1_set_app_id(request, appId.toUtf8().constData());
+        xdg_activation_token_v1_set_surface(request, m_surface.surface);
+        xdg_activation_token_v1_commit(request);
+        for (int tries = 0; tries < 4 && !token.done; ++tries)
+            if (wl_display_roundtrip_queue(m_display, m_queue) < 0)
+                break;
+        xdg_activation_token_v1_destroy(request);
+        return token.text;
     }
 
 protected:
@@ -581,6 +629,8 @@ std::unique_ptr<QObject> attach(QWidget& window)
 }
 
 bool active() { return g_bar != nullptr; }
+
+QString activationToken(const QString& appId) { return g_bar ? g_bar->activationToken(appId) : QString(); }
 
 void setTopmost(QWidget& window, bool on)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QWidget;
@@ -27,6 +28,12 @@ std::unique_ptr<QObject> attach(QWidget& bar);
 // Whether the bar's window is made a layer surface at its shows: its place is
 // then its margins, which the program chooses and knows.
 bool active();
+
+// A token of the compositor's xdg-activation for a program the bar starts now
+// (APPID, its desktop entry's name without .desktop), for the program to hand
+// its first window, which the compositor then activates; "" where the bar is
+// no layer surface or the compositor offers no activation.
+QString activationToken(const QString& appId);
 
 // The layer of the bar: "top" while it is kept on top, else "bottom". Other
 // windows are left as they are.

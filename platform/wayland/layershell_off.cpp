@@ -7,6 +7,7 @@ bool compositorOffers() { return false; }
 void choose() { }
 std::unique_ptr<QObject> attach(QWidget&) { return nullptr; }
 bool active() { return false; }
+QString activationToken(const QString&) { return {}; }
 void setTopmost(QWidget&, bool) { }
 
 } // namespace layershell

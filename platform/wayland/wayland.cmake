@@ -3,7 +3,8 @@
 # its switch for keeping the places of windows, and on the names of its native
 # resources, none of which Qt promises to keep, so it is built only for Qt 6.4.
 # AUTO (the default): on where its packages are found (qt6-base-private-dev,
-# libwayland-dev, libwayland-bin), off otherwise; the X11 path needs none of it.
+# libwayland-dev, libwayland-bin, wayland-protocols), off otherwise; the X11
+# path needs none of it.
 set(KESTAVOR_WAYLAND AUTO CACHE STRING "The bar as a Wayland layer surface: ON, OFF or AUTO")
 set_property(CACHE KESTAVOR_WAYLAND PROPERTY STRINGS AUTO ON OFF)
 
@@ -26,6 +27,13 @@ if(NOT KESTAVOR_WAYLAND STREQUAL "OFF")
   if(NOT WAYLAND_SCANNER)
     list(APPEND kestavor_wayland_missing "wayland-scanner (libwayland-bin)")
   endif()
+  # The descriptions of xdg-shell and xdg-activation, read while building only.
+  pkg_check_modules(WAYLAND_PROTOCOLS QUIET wayland-protocols)
+  if(WAYLAND_PROTOCOLS_FOUND)
+    pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+  else()
+    list(APPEND kestavor_wayland_missing "wayland-protocols")
+  endif()
 endif()
 
 if(KESTAVOR_WAYLAND STREQUAL "OFF")
@@ -43,7 +51,7 @@ endif()
 
 if(KESTAVOR_WAYLAND_BUILT)
   message(STATUS "The Wayland layer surface is built (Qt ${Qt6Gui_VERSION})")
-  # Client code for a protocol description of ours: NAME.xml into
+  # Client code for a protocol description: NAME.xml into
   # DIR/kestavor-NAME-client.h and DIR/kestavor-NAME.c, appended to CODE.
   function(kestavor_wayland_protocol xml dir code)
     get_filename_component(name ${xml} NAME_WE)
@@ -57,12 +65,15 @@ if(KESTAVOR_WAYLAND_BUILT)
     set(${code} ${${code}} ${dir}/kestavor-${name}-client.h ${dir}/kestavor-${name}.c PARENT_SCOPE)
   endfunction()
 
-  # The layer surface, and the popups of it that the bar's menus are.
+  # The layer surface (our own description: no Debian package ships one), the
+  # popups of it that the bar's menus are, and the activation tokens of the
+  # programs it starts.
   set(kestavor_protocol_dir ${CMAKE_CURRENT_BINARY_DIR}/wayland)
   set(kestavor_protocol_code)
-  foreach(protocol layer-shell xdg-popup)
-    kestavor_wayland_protocol(${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/${protocol}.xml ${kestavor_protocol_dir}
-                              kestavor_protocol_code)
+  foreach(xml ${CMAKE_CURRENT_SOURCE_DIR}/platform/wayland/layer-shell.xml
+              ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+              ${WAYLAND_PROTOCOLS_DIR}/staging/xdg-activation/xdg-activation-v1.xml)
+    kestavor_wayland_protocol(${xml} ${kestavor_protocol_dir} kestavor_protocol_code)
   endforeach()
   enable_language(C)
   add_library(kestavor_layershell_protocol STATIC ${kestavor_protocol_code})

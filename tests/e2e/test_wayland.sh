@@ -2,7 +2,9 @@
 # stands at X and Y (200,100 for 3000 and 1500 twips), 206 x 55, out of the
 # task list; above a window covering its place while it is kept on top, under
 # it otherwise; its place is saved and restored exactly; a press starts a
-# slot's program; the tray icon's left press brings a hidden bar back.
+# slot's program, and one on a desktop entry that says StartupNotify=true hands
+# its program an activation token of sway's; the tray icon's left press brings
+# a hidden bar back.
 source "$E2E_DIR/lib_sway.sh"
 source "$E2E_DIR/lib_dbus.sh"
 KEYBOARD_PID=
@@ -30,7 +32,12 @@ BAR_X=200 BAR_Y=100
 
 mkdir -p "$E2E_TMP/progs"
 make_program "$E2E_TMP/progs/run" "$E2E_TMP/started"
-store_set X=3000 Y=1500 "常に手前=Y" "1=$E2E_TMP/progs/run"
+printf '#!/bin/sh\nenv > "%s.part" && mv "%s.part" "%s"\n' "$E2E_TMP/entry.env" "$E2E_TMP/entry.env" \
+  "$E2E_TMP/entry.env" > "$E2E_TMP/progs/entry"
+chmod +x "$E2E_TMP/progs/entry"
+printf '[Desktop Entry]\nType=Application\nName=Entry\nExec=%s\nStartupNotify=true\n' "$E2E_TMP/progs/entry" \
+  > "$E2E_TMP/progs/entry.desktop"
+store_set X=3000 Y=1500 "常に手前=Y" "1=$E2E_TMP/progs/run" "2=$E2E_TMP/progs/entry.desktop"
 start_wayland_bar "$(bar_box)"
 ! sway_windows | grep -q " $BAR_PID\$" || fail "the bar is in sway's task list: $(sway_windows)"
 pass "the bar is drawn at 200,100, 206 x 55, and sway lists no window of it"
@@ -61,6 +68,13 @@ pointer move $((BAR_X + 34)) $((BAR_Y + 19))
 pointer click
 wait_marker "$E2E_TMP/started"
 pass "a press on slot 1 started its program"
+pointer move $((BAR_X + 73)) $((BAR_Y + 19))
+pointer click
+wait_marker "$E2E_TMP/entry.env"
+token=$(sed -n 's/^XDG_ACTIVATION_TOKEN=//p' "$E2E_TMP/entry.env")
+[ -n "$token" ] && [ "$(sed -n 's/^DESKTOP_STARTUP_ID=//p' "$E2E_TMP/entry.env")" = "$token" ] \
+  || fail "the entry's program got no activation token: $(grep -E 'TOKEN|STARTUP' "$E2E_TMP/entry.env")"
+pass "a press on an entry with StartupNotify=true hands its program an activation token"
 
 # Dragging the logo strip moves the bar; each exit saves the place and the next
 # start stands exactly there.
