@@ -128,6 +128,15 @@ start_cover() {
   "$KESTAVOR_COVERWINDOW" > "$E2E_TMP/cover.log" 2>&1 &
   COVER_PID=$!
 }
+# Waits until the covering window is drawn (in the output's far corner).
+wait_cover() {
+  for _ in $(seq 50); do
+    grab_output "$E2E_TMP/shot.ppm"
+    [ "$(pixel_at "$E2E_TMP/shot.ppm" $((OUTPUT_W - 20)) $((OUTPUT_H - 20)))" = "$COVER" ] && return 0
+    sleep 0.1
+  done
+  fail "the covering window is not drawn"
+}
 stop_cover() {
   kill "$COVER_PID" 2> /dev/null || true
   wait "$COVER_PID" 2> /dev/null || true

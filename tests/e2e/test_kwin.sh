@@ -66,8 +66,7 @@ start_wayland_bar "$(bar_box)"
 pass "the bar is drawn at 400,350, 206 x 55"
 
 start_cover
-wait_bar_middle not "$DESKTOP_BG"
-sleep 0.3
+wait_cover
 [ "$(bar_middle)" != "$COVER" ] || fail "with 常に手前 on, the covering window hides the bar"
 stop_cover
 for round in 1 2; do
@@ -75,7 +74,7 @@ for round in 1 2; do
   cancel_count_dialog
   wait_drawn_box "$(bar_box)"
   start_cover
-  sleep 1
+  wait_cover
   [ "$(bar_middle)" != "$COVER" ] || fail "after its dialog ($round), the bar kept on top is under another window"
   stop_cover
 done
