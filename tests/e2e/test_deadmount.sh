@@ -5,18 +5,13 @@
 source "$E2E_DIR/lib_tray.sh"
 source "$E2E_DIR/lib_paging.sh"
 source "$E2E_DIR/lib_reliability.sh"
-
-[ "$(id -u)" = 0 ] || skip "mounting the slow file system needs root"
-[ -c /dev/fuse ] || skip "no /dev/fuse here"
-command -v fusermount3 >/dev/null || skip "no fusermount3 (package fuse3)"
-[ -n "${KESTAVOR_SLOWFS:-}" ] && [ -x "$KESTAVOR_SLOWFS" ] || skip "slowfs was not built (libfuse3-dev missing)"
+source "$E2E_DIR/lib_slowfs.sh"
 
 LOCAL=$E2E_TMP/local
 DEAD=$E2E_TMP/dead
 HOME_SRC=$E2E_TMP/homesrc
 SLOW_HOME=$E2E_TMP/slowhome # 20 ms for each request
 mkdir -p "$LOCAL" "$E2E_TMP/deadsrc" "$DEAD" "$HOME_SRC" "$SLOW_HOME"
-FS_PIDS=()
 
 cleanup() {
   set +e
@@ -32,16 +27,6 @@ cleanup() {
 trap cleanup EXIT
 hold_display
 
-mount_slowfs() { # SOURCE MOUNTPOINT DELAY_MS [rw]
-  "$KESTAVOR_SLOWFS" "$@" >"$E2E_TMP/slowfs-$3.log" 2>&1 &
-  FS_PIDS+=($!)
-  for _ in $(seq 100); do
-    grep -q " $2 fuse" /proc/mounts && return 0
-    sleep 0.05
-  done
-  cat "$E2E_TMP/slowfs-$3.log" >&2
-  fail "slowfs did not mount $2"
-}
 # The requests made to the mount of DELAY_MS so far for the store's folder.
 requests() { grep -c ' /kestavor40' "$E2E_TMP/slowfs-$1.log" || true; }
 

@@ -154,55 +154,11 @@ int fs_write(const char* path, const char* buf, size_t size, off_t offset, fuse_
     return n < 0 ? -errno : int(n);
 }
 
-int fs_truncate(const char* path, off_t size, fuse_file_info* fi)
+// Holds the request, then passes it on: 0, or the error of the call.
+template <class Call> int passOn(const char* op, const char* path, Call call)
 {
-    holdRequest("truncate", path);
-    const int rc = fi ? ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size);
-    return rc == 0 ? 0 : -errno;
-}
-
-int fs_fsync(const char* path, int dataOnly, fuse_file_info* fi)
-{
-    holdRequest("fsync", path);
-    return (dataOnly ? fdatasync(int(fi->fh)) : fsync(int(fi->fh))) == 0 ? 0 : -errno;
-}
-
-int fs_mkdir(const char* path, mode_t mode)
-{
-    holdRequest("mkdir", path);
-    return ::mkdir(real(path).c_str(), mode) == 0 ? 0 : -errno;
-}
-
-int fs_unlink(const char* path)
-{
-    holdRequest("unlink", path);
-    return ::unlink(real(path).c_str()) == 0 ? 0 : -errno;
-}
-
-int fs_rmdir(const char* path)
-{
-    holdRequest("rmdir", path);
-    return ::rmdir(real(path).c_str()) == 0 ? 0 : -errno;
-}
-
-int fs_rename(const char* from, const char* to, unsigned int flags)
-{
-    holdRequest("rename", from);
-    if (flags != 0)
-        return -EINVAL;
-    return ::rename(real(from).c_str(), real(to).c_str()) == 0 ? 0 : -errno;
-}
-
-int fs_chmod(const char* path, mode_t mode, fuse_file_info*)
-{
-    holdRequest("chmod", path);
-    return ::chmod(real(path).c_str(), mode) == 0 ? 0 : -errno;
-}
-
-int fs_utimens(const char* path, const timespec times[2], fuse_file_info*)
-{
-    holdRequest("utimens", path);
-    return ::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
+    holdRequest(op, path);
+    return call() == 0 ? 0 : -errno;
 }
 
 int fs_release(const char*, fuse_file_info* fi)
@@ -254,14 +210,32 @@ int main(int argc, char** argv)
     if (g_writable) {
         ops.create = fs_create;
         ops.write = fs_write;
-        ops.truncate = fs_truncate;
-        ops.fsync = fs_fsync;
-        ops.mkdir = fs_mkdir;
-        ops.unlink = fs_unlink;
-        ops.rmdir = fs_rmdir;
-        ops.rename = fs_rename;
-        ops.chmod = fs_chmod;
-        ops.utimens = fs_utimens;
+        ops.truncate = [](const char* path, off_t size, fuse_file_info* fi) {
+            return passOn("truncate", path,
+                          [&] { return fi ? ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size); });
+        };
+        ops.fsync = [](const char* path, int dataOnly, fuse_file_info* fi) {
+            return passOn("fsync", path, [&] { return dataOnly ? fdatasync(int(fi->fh)) : fsync(int(fi->fh)); });
+        };
+        ops.mkdir = [](const char* path, mode_t mode) {
+            return passOn("mkdir", path, [&] { return ::mkdir(real(path).c_str(), mode); });
+        };
+        ops.unlink = [](const char* path) {
+            return passOn("unlink", path, [&] { return ::unlink(real(path).c_str()); });
+        };
+        ops.rmdir = [](const char* path) { return passOn("rmdir", path, [&] { return ::rmdir(real(path).c_str()); }); };
+        ops.rename = [](const char* from, const char* to, unsigned int flags) {
+            return passOn("rename", from, [&] {
+                return flags ? (errno = EINVAL, -1) : ::rename(real(from).c_str(), real(to).c_str());
+            });
+        };
+        ops.chmod = [](const char* path, mode_t mode, fuse_file_info*) {
+            return passOn("chmod", path, [&] { return ::chmod(real(path).c_str(), mode); });
+        };
+        ops.utimens = [](const char* path, const timespec times[2], fuse_file_info*) {
+            return passOn("utimens", path,
+                          [&] { return ::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW); });
+        };
     }
 
     char prog[] = "slowfs";
