@@ -261,6 +261,8 @@ Form1::~Form1()
 
 void Form1::Form_Load()
 {
+    // What start-up reads (the place, the count and the first page) is read as one.
+    std::optional<SettingsStore::ReadGroup> reads(std::in_place, m_store);
     const float x = m_settings.barLeft();
     const float y = m_settings.barTop();
     setLeft(x);
@@ -285,6 +287,7 @@ void Form1::Form_Load()
         strip->CurrentPosition = k;
         strip->ShowSlotIcon();
     }
+    reads.reset();
 
     AddTrayIcon();
     // A bar that is never painted (mapped on a desktop not shown, say) still

@@ -58,11 +58,37 @@ enum class TrayEvent {
 // It has none of the file calls: those are made in a look, on a worker.
 class Platform {
 public:
+    // How long a press waits for its file before it says the file cannot be
+    // started: long enough for a disk that sleeps to wake, short enough that
+    // a hung file system is reported rather than waited on. A mount whose
+    // oldest look has waited longer than this takes no more looks for now.
+    static constexpr int kLookLimitMs = 3000;
+
     // The part of a look that runs on the user-interface thread, with what the
     // look found.
     using LookAnswer = std::function<void()>;
-    // The part that looks at the files, with the calls to use for it.
-    using Look = std::function<LookAnswer(FileLooks& files)>;
+    // A look at one file, made away from the user-interface thread.
+    struct Look {
+        enum class Kind {
+            Picture, // what a slot shows: waits while its mount does not answer
+            Press,   // a press waits on it: answered as failed at once where it cannot be made
+        };
+        Kind kind = Kind::Picture;
+        // The file it looks at: looks at one file wait for each other, and a
+        // mount (told by the path's text) whose looks have stopped answering
+        // takes no more. A name of the icon theme has a mount of its own.
+        QString path;
+        // Looks at the file with the calls given; its answer then runs on the
+        // user-interface thread.
+        std::function<LookAnswer(FileLooks& files)> work;
+        // True once nobody waits for the answer: a look not yet begun is then
+        // dropped. Asked on any thread.
+        std::function<bool()> stale;
+        // Runs on the user-interface thread in place of the answer when the
+        // look cannot be made (its mount has stopped answering, no thread could
+        // be had); may be empty.
+        LookAnswer failed;
+    };
 
     // Receives each notification-area event.
     using TrayCallback = std::function<void(TrayEvent event)>;
@@ -80,9 +106,10 @@ public:
     // Open-file dialog for one existing file, starting at startPath;
     // nullopt when cancelled or when the dialog fails.
     virtual std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) = 0;
-    // Runs the look away from the user-interface thread; its answer then runs on
-    // that thread. Looks asked for before firstFrameShown wait until then, so that
-    // the bar is on the screen before any file is looked at.
+    // Runs the look away from the user-interface thread; its answer (or its
+    // failed) then runs on that thread. Looks asked for before firstFrameShown
+    // wait until then, so that the bar is on the screen before any file is
+    // looked at.
     virtual void look(Look look) = 0;
     // The bar's first frame is on the screen.
     virtual void firstFrameShown() = 0;

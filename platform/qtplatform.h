@@ -64,11 +64,12 @@ private:
     void learnThemePlaces();
     void watchScreen(QScreen* screen, QObject* context);
     void placeCheckSoon();
+    static LookWorkers::Limits workerLimits();
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
     bool m_themePlacesKnown = false;
-    // A few threads for the looks: each one stuck on a file system that never
-    // answers is lost, and the others go on.
-    std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(16);
+    // The threads for the looks, a lane for each mount: a mount that never
+    // answers keeps the few it has taken, and the others go on.
+    std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(workerLimits());
     std::unique_ptr<Tray> m_tray;
     std::function<void()> m_placeCheck;
     std::unique_ptr<QObject> m_placeWatcher;

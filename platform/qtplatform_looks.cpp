@@ -15,9 +15,22 @@ QtFileLooks& QtPlatform::files()
     return *m_files;
 }
 
+LookWorkers::Limits QtPlatform::workerLimits()
+{
+    LookWorkers::Limits limits;
+    limits.stuckMs = kLookLimitMs;
+    return limits;
+}
+
 void QtPlatform::look(Look look)
 {
-    m_workers->post([files = m_files, look = std::move(look)] { return look(*files); });
+    LookWorkers::Job job;
+    job.press = look.kind == Look::Kind::Press;
+    job.path = std::move(look.path);
+    job.work = [files = m_files, work = std::move(look.work)] { return work(*files); };
+    job.stale = std::move(look.stale);
+    job.failed = std::move(look.failed);
+    m_workers->post(std::move(job));
 }
 
 void QtPlatform::firstFrameShown()

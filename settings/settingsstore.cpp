@@ -503,6 +503,8 @@ void SettingsStore::close()
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
+    // An open read transaction goes with the connection.
+    m_inRead = false;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_hasTable = false;
@@ -550,10 +552,21 @@ SettingsStore::SaveGroup::~SaveGroup() { --m_store.m_groupDepth; }
 
 QString SettingsStore::FetchSetting(const QString& app, const QString& section, const QString& key)
 {
-    if (!followPath() || m_state != State::Open || !m_hasTable)
+    const bool grouped = m_readDepth > 0;
+    if (grouped && m_readGroupFailed)
+        return {};
+    if (!(grouped && m_readPathChecked)) {
+        if (!followPath())
+            return {};
+        m_readPathChecked = grouped;
+    }
+    if (m_state != State::Open || !m_hasTable)
         return {};
     QString value;
     int rc = SQLITE_MISUSE;
+    // BEGIN takes no lock yet: the first read takes it, for the whole group.
+    if (grouped && !m_inRead)
+        m_inRead = exec(m_db, "BEGIN");
     if (ensureStatement(m_fetch, kFetchSql) && bindNames(m_fetch, app, section, key)) {
         rc = logged(sqlite3_step(m_fetch), "read");
         if (rc == SQLITE_ROW)
@@ -561,7 +574,8 @@ QString SettingsStore::FetchSetting(const QString& app, const QString& section, 
                               sqlite3_column_bytes(m_fetch, 0));
     }
     // Reset at once: a statement left stepping would hold its read snapshot
-    // and hide the saves of another running copy.
+    // and hide the saves of another running copy (the group's transaction
+    // ends with the group).
     if (m_fetch) {
         sqlite3_reset(m_fetch);
         sqlite3_clear_bindings(m_fetch);
@@ -572,13 +586,60 @@ QString SettingsStore::FetchSetting(const QString& app, const QString& section, 
         refuse(notSettings(m_path));
         return {};
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE && !m_readFailureTold) {
-        // A page of slots reads ten keys; one box says it for all of them.
-        m_readFailureTold = true;
-        report(withPath("設定ファイルが読めません。確認して下さい", m_path));
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        readFailed();
+        return {};
     }
+    // The run of failures, if there was one, has ended.
+    m_readFailureTold = false;
     return value;
 }
+
+void SettingsStore::readFailed()
+{
+    // No lock is held while the user is told, nor while the group goes on.
+    endRead();
+    if (m_readDepth > 0) {
+        m_readGroupFailed = true;
+        return;
+    }
+    if (m_readFailureTold)
+        return;
+    m_readFailureTold = true;
+    report(withPath("設定ファイルが読めません。確認して下さい", m_path));
+}
+
+void SettingsStore::endRead()
+{
+    if (!m_inRead)
+        return;
+    m_inRead = false;
+    // Only read: ending it changes nothing in the file.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        exec(m_db, "COMMIT");
+}
+
+SettingsStore::ReadGroup::ReadGroup(SettingsStore& store)
+    : m_store(store)
+{
+    if (m_store.m_readDepth++ == 0) {
+        m_store.m_readPathChecked = false;
+        m_store.m_readGroupFailed = false;
+    }
+}
+
+SettingsStore::ReadGroup::~ReadGroup()
+{
+    if (--m_store.m_readDepth > 0)
+        return;
+    m_store.endRead();
+    if (m_store.m_readGroupFailed) {
+        m_store.m_readGroupFailed = false;
+        m_store.readFailed();
+    }
+}
+
+bool SettingsStore::ReadGroup::failed() const { return m_store.m_readGroupFailed; }
 
 bool SettingsStore::runWrite(sqlite3_stmt*& statement, const char* sql, const QString& app, const QString& section,
                              const QString& key, const QString* value)
@@ -586,6 +647,9 @@ bool SettingsStore::runWrite(sqlite3_stmt*& statement, const char* sql, const QS
     // The rest of a group that failed is not tried.
     if (m_groupDepth > 0 && m_groupFailed)
         return false;
+    // A save is its own transaction; the group's later reads begin another,
+    // which sees it.
+    endRead();
     // A store that could not be used has said once that nothing is saved.
     if (!followPath())
         return false;

@@ -16,7 +16,9 @@ struct sqlite3_stmt;
 // in its place is used from then on, and a deleted one is made anew by the
 // next save. A file that is missing reads as empty and is made at the first
 // save. When the file cannot be used, every key reads as missing and the user
-// is told once; nothing of a file the store refuses is changed.
+// is told once; nothing of a file the store refuses is changed. A read that
+// fails (another program holds the lock past the busy wait) reads as missing
+// and is told once for each run of failed reads; the next read tries afresh.
 class SettingsStore final {
 public:
     // Long enough for another running copy to finish any one save, short enough
@@ -63,6 +65,26 @@ public:
         SettingsStore& m_store;
     };
 
+    // The reads of one handler (a page: its slot and icon keys): one look at
+    // the path and one read transaction for all of them, ended with the group,
+    // so nothing read is kept from one handler to the next. Once a read of the
+    // group has failed the rest are not tried (the user waits for a lock only
+    // once), and the failure is told when the outermost group ends. A save in
+    // the group ends its transaction first. Groups may nest; no group may be
+    // open across a nested event loop (a menu or a box would hold the lock).
+    class ReadGroup final {
+    public:
+        explicit ReadGroup(SettingsStore& store);
+        ~ReadGroup();
+        ReadGroup(const ReadGroup&) = delete;
+        ReadGroup& operator=(const ReadGroup&) = delete;
+        // A read of the group has failed so far.
+        bool failed() const;
+
+    private:
+        SettingsStore& m_store;
+    };
+
     // The system is ending the program: from now on a failure is written to
     // standard error instead of a box that nobody would close, and a lock is
     // waited for briefly.
@@ -104,6 +126,10 @@ private:
     void rememberIdentity();
     bool runWrite(sqlite3_stmt*& statement, const char* sql, const QString& app, const QString& section,
                   const QString& key, const QString* value);
+    // Ends the read transaction of a group, if one is open.
+    void endRead();
+    // A read failed: told now, or at the end of the outermost read group.
+    void readFailed();
     void refuse(const QString& message);
     void close();
     void report(const QString& text);
@@ -121,7 +147,12 @@ private:
     sqlite3_stmt* m_fetch = nullptr;
     sqlite3_stmt* m_store = nullptr;
     sqlite3_stmt* m_remove = nullptr;
+    // The box for the current run of failed reads has been shown.
     bool m_readFailureTold = false;
+    int m_readDepth = 0;
+    bool m_readPathChecked = false; // in the open read group
+    bool m_inRead = false;          // a read transaction is open
+    bool m_readGroupFailed = false;
     int m_groupDepth = 0;
     bool m_groupFailed = false;
     bool m_toStandardError = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/filekind.h"
+#include "platform/platform.h"
 #include "settings/barsettings.h"
 #include "slots/paging.h"
 #include "slots/slotcases.h"
@@ -31,10 +32,8 @@ class SettingsStore;
 class SlotStrip final : public QObject {
     Q_OBJECT
 public:
-    // How long a press waits for its file before it says the file cannot be
-    // started: long enough for a disk that sleeps to wake, short enough that
-    // a hung file system is reported rather than waited on.
-    static constexpr int kPressLimitMs = 3000;
+    // How long a press waits for its file before it says the file cannot be started.
+    static constexpr int kPressLimitMs = Platform::kLookLimitMs;
 
     SlotStrip(QWidget& frame1, SettingsStore& store, Platform& platform, QImage image2, QImage image3);
 
@@ -118,10 +117,22 @@ private:
     void runEntry(int k, const QString& path);
     void startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts);
     bool pressWaiting(int k, quint64 ticket) const;
+    // Decides, once for each press, between its start and the second message.
+    enum class PressClaim : int { Open, Starting, Answered };
+    enum class StartResult { Started, Failed, NotTried };
+    // On a worker: starts the file unless the press has had its answer (the
+    // limit passed, the look could not be made). Once begun the start stands,
+    // and no message says the file could not be started while it may start.
+    static StartResult claimStart(std::atomic<int>& claim, const std::function<bool()>& start);
+    // A look of the press at display position k, answered as failed by giveUp.
+    Platform::Look pressLook(int k, quint64 ticket, const QString& path);
+    // The limit has passed, or the press's look cannot be made: the second
+    // message, unless its start has begun.
+    void giveUp(int k, quint64 ticket, const QString& path);
     // What a start's answer does on the user-interface thread: the second message
     // when it failed, then the end of the press.
-    static std::function<void()> startAnswer(QPointer<SlotStrip> strip, int k, quint64 ticket, const QString& path,
-                                             bool started, const QString& startupId);
+    void startAnswered(int k, quint64 ticket, const QString& path, StartResult what, const QString& startupId);
+    static QString cannotStartText(const QString& path);
     // The first message (not executable) and the end of the press; the second (cannot start).
     void refuseEntry(int k, const QString& path);
     void entryFailed(int k, const QString& path);
@@ -137,9 +148,21 @@ private:
         SlotLook look;
         QImage icon;
     };
-    // The look at the files, on a worker: what the file is and its picture.
-    static SlotPicture lookAtSlot(FileLooks& files, const QString& path, const QString& source, int sizePx);
+    // A picture asked for display position k while it shows what ticket counts.
+    struct IconRequest {
+        int k;
+        quint64 ticket;
+        qreal dpr;
+    };
+    // What a slot shows given what its file is: a stock picture now, or its
+    // icon once a look has found it.
+    void showFromFacts(const IconRequest& request, const QString& path, const QString& source, const FileFacts& facts);
+    // The position still shows what the request was for.
+    bool lookCurrent(const IconRequest& request) const;
+    // True once the position has moved on: the workers drop a look nobody waits for.
+    std::function<bool()> staleLook(const IconRequest& request) const;
     // Shows what the look found at display position k.
+    void showLookedPicture(const IconRequest& request, SlotPicture& picture);
     void showSlotPicture(int k, SlotPicture& picture, qreal dpr);
     void jumpTo(int target);
     // Registers CurrentPath in the slot at CurrentPosition, as a confirmed pick does.
@@ -195,8 +218,10 @@ private:
     std::array<PictureBox*, kDisplayPositions> m_buttons{};
     std::array<PictureBox*, kDisplayPositions> m_backings{};
     // Counts what each position was asked to show; an answer of a look is shown
-    // only while its position still shows what the look was for.
-    std::array<quint64, kDisplayPositions> m_lookTickets{};
+    // only while its position still shows what the look was for. Shared with
+    // the workers, which drop a look whose position has moved on.
+    std::shared_ptr<std::array<std::atomic<quint64>, kDisplayPositions>> m_lookTickets =
+        std::make_shared<std::array<std::atomic<quint64>, kDisplayPositions>>();
     // A press waiting for its file, by position; the ticket tells its answers
     // from those of a press given up on.
     struct Press {
@@ -204,7 +229,10 @@ private:
         bool hadFocus = false;
         bool inBox = false;
         quint64 ticket = 0;
-        std::shared_ptr<std::atomic<bool>> deadline;
+        // Shared with the press's looks on the workers.
+        std::shared_ptr<std::atomic<int>> claim;
+        // The launch feedback begun for the press; "" for none.
+        QString startupId;
     };
     std::array<Press, kDisplayPositions> m_presses{};
     int m_pressing = 1; // the position of the press RunEntry serves

@@ -36,7 +36,7 @@ void SlotStrip::showSlot(int k, const QString& path)
         return;
     nameButton(k, path);
     // An answer still to come for this position is for what it showed before.
-    const quint64 ticket = ++m_lookTickets[size_t(k - 1)];
+    const quint64 ticket = ++(*m_lookTickets)[size_t(k - 1)];
 
     // The endings alone choose these pictures; the others need the file.
     switch (DisplayCase(path)) {
@@ -54,51 +54,87 @@ void SlotStrip::showSlot(int k, const QString& path)
     // Ask for the icon in device pixels, so that it stays sharp on a screen
     // with a device pixel ratio above 1.
     const auto* frame = qobject_cast<const QWidget*>(parent());
-    const qreal dpr = frame ? frame->devicePixelRatioF() : button->devicePixelRatioF();
-    const int sizePx = qRound(kIconSize * dpr);
+    const IconRequest request{k, ticket, frame ? frame->devicePixelRatioF() : button->devicePixelRatioF()};
 
     // Grey until the file has been looked at: a position only ever shows the
     // slot now there, never what it showed before.
     clearPictures(k);
-    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path, source, sizePx,
-                     dpr](FileLooks& files) -> Platform::LookAnswer {
-        SlotPicture picture = lookAtSlot(files, path, source, sizePx);
-        return [strip, k, ticket, dpr, picture = std::move(picture)]() mutable {
-            if (strip && strip->m_lookTickets[size_t(k - 1)] == ticket) {
-                strip->showSlotPicture(k, picture, dpr);
-                // The benchmarks see from this when a page's pictures are all there.
-                qCDebug(lcPlatform, "picture shown at position %d", k);
-            }
+    // Only a path the endings would show as a plain file is looked at: it may
+    // be a Linux program. A stored value that is no path names no file there is.
+    if (!NeedsFileKind(path)) {
+        showFromFacts(request, path, source, FileFacts{});
+        return;
+    }
+    if (!NamesAFile(path)) {
+        showFromFacts(request, path, source, FileFacts{FileKind::Missing});
+        return;
+    }
+    // What the file is first; its picture, which may lie on another mount,
+    // in a look of its own.
+    Platform::Look look;
+    look.path = path;
+    look.stale = staleLook(request);
+    look.work = [strip = QPointer<SlotStrip>(this), request, path, source](FileLooks& files) -> Platform::LookAnswer {
+        return [strip, request, path, source, facts = files.fileFacts(path)] {
+            if (strip && strip->lookCurrent(request))
+                strip->showFromFacts(request, path, source, facts);
         };
-    });
+    };
+    m_platform.look(std::move(look));
 }
 
-SlotStrip::SlotPicture SlotStrip::lookAtSlot(FileLooks& files, const QString& path, const QString& source, int sizePx)
+void SlotStrip::showFromFacts(const IconRequest& request, const QString& path, const QString& source,
+                              const FileFacts& facts)
 {
-    // Only a path the endings would show as a plain file is looked at: it may be a Linux program.
-    // A stored value that is no path names no file there is.
-    FileFacts facts;
-    if (NeedsFileKind(path) && NamesAFile(path))
-        facts = files.fileFacts(path);
-    else if (NeedsFileKind(path))
-        facts.kind = FileKind::Missing;
-    SlotPicture picture{CaseOf(path, facts.kind).look, {}};
-    if (picture.look != SlotLook::FileIcon && picture.look != SlotLook::ProgramIcon)
-        return picture;
-
+    const SlotLook look = CaseOf(path, facts.kind).look;
+    if (look != SlotLook::FileIcon && look != SlotLook::ProgramIcon) {
+        SlotPicture picture{look, {}};
+        showLookedPicture(request, picture);
+        return;
+    }
     // The platform gives the icon at exactly that size. A Linux program without
     // an icon source shows its own icon, or the picture of an executable that
     // is not an EXE file when it has none. A source that is no path has no
     // icon, as a missing file has none.
-    const QString iconSource = source.isEmpty() ? path : source;
-    if (picture.look == SlotLook::ProgramIcon && source.isEmpty()) {
-        picture.icon = files.themeIcon(facts.icon, sizePx);
-        if (picture.icon.isNull())
-            picture.look = SlotLook::StockExecutable;
-    } else if (NamesAFile(iconSource)) {
-        picture.icon = files.firstIcon(iconSource, sizePx);
+    const bool themed = look == SlotLook::ProgramIcon && source.isEmpty();
+    const QString file = themed ? facts.icon : source.isEmpty() ? path : source;
+    if (!themed && !NamesAFile(file)) {
+        SlotPicture picture{look, {}};
+        showLookedPicture(request, picture);
+        return;
     }
-    return picture;
+    const int sizePx = qRound(kIconSize * request.dpr);
+    Platform::Look icon;
+    icon.path = file;
+    icon.stale = staleLook(request);
+    icon.work = [strip = QPointer<SlotStrip>(this), request, look, file, themed,
+                 sizePx](FileLooks& files) -> Platform::LookAnswer {
+        SlotPicture picture{look, themed ? files.themeIcon(file, sizePx) : files.firstIcon(file, sizePx)};
+        if (themed && picture.icon.isNull())
+            picture.look = SlotLook::StockExecutable;
+        return [strip, request, picture = std::move(picture)]() mutable {
+            if (strip && strip->lookCurrent(request))
+                strip->showLookedPicture(request, picture);
+        };
+    };
+    m_platform.look(std::move(icon));
+}
+
+bool SlotStrip::lookCurrent(const IconRequest& request) const
+{
+    return (*m_lookTickets)[size_t(request.k - 1)].load() == request.ticket;
+}
+
+std::function<bool()> SlotStrip::staleLook(const IconRequest& request) const
+{
+    return [tickets = m_lookTickets, request] { return (*tickets)[size_t(request.k - 1)].load() != request.ticket; };
+}
+
+void SlotStrip::showLookedPicture(const IconRequest& request, SlotPicture& picture)
+{
+    showSlotPicture(request.k, picture, request.dpr);
+    // The benchmarks see from this when a page's pictures are all there.
+    qCDebug(lcPlatform, "picture shown at position %d", request.k);
 }
 
 void SlotStrip::showSlotPicture(int k, SlotPicture& picture, qreal dpr)
@@ -143,7 +179,7 @@ QString SlotStrip::refreshSlot(int k, int n)
 void SlotStrip::clearPosition(int k)
 {
     if (k >= 1 && k <= kDisplayPositions)
-        ++m_lookTickets[size_t(k - 1)];
+        ++(*m_lookTickets)[size_t(k - 1)];
     clearPictures(k);
 }
 

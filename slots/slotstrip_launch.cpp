@@ -67,20 +67,11 @@ void SlotStrip::runEntry(int k, const QString& path)
     Press& press = m_presses[size_t(k - 1)];
     press.waiting = true;
     const quint64 ticket = ++press.ticket;
+    press.claim = std::make_shared<std::atomic<int>>(int(PressClaim::Open));
+    press.startupId.clear();
     // The file may sit on a file system that answers late or never: the bar
-    // waits so long and no longer, and an answer after that is dropped.
-    press.deadline = std::make_shared<std::atomic<bool>>(false);
-    QTimer::singleShot(m_pressLimitMs, this, [this, k, ticket, path] {
-        Press& late = m_presses[size_t(k - 1)];
-        // An answer that came in time may have a box open still (its nested
-        // loop runs this timer): that press has its answer.
-        if (!late.waiting || late.ticket != ticket || late.inBox)
-            return;
-        late.deadline->store(true);
-        ++late.ticket;
-        entryFailed(k, path);
-        pressDone(k);
-    });
+    // waits so long and no longer.
+    QTimer::singleShot(m_pressLimitMs, this, [this, k, ticket, path] { giveUp(k, ticket, path); });
     // The file is looked at once: here when its ending leaves it to what the
     // file is, else by the start itself; what this look learnt is handed on.
     if (!NeedsFileKind(path)) {
@@ -91,15 +82,19 @@ void SlotStrip::runEntry(int k, const QString& path)
         startEntry(k, ticket, path, StartWay::Direct, std::nullopt);
         return;
     }
-    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path,
-                     deadline = press.deadline](FileLooks& files) -> Platform::LookAnswer {
+    Platform::Look look = pressLook(k, ticket, path);
+    look.work = [strip = QPointer<SlotStrip>(this), k, ticket, path,
+                 claim = press.claim](FileLooks& files) -> Platform::LookAnswer {
         FileFacts facts = files.fileFacts(path);
         const StartWay way = CaseOf(path, facts.kind).start;
         // A Linux program starts right here, in the same look; a desktop entry
         // first goes back for its launch feedback, which needs the display.
         if (way == StartWay::Direct) {
-            const bool started = !deadline->load() && files.startDetached(path, &facts);
-            return startAnswer(strip, k, ticket, path, started, {});
+            const StartResult result = claimStart(*claim, [&] { return files.startDetached(path, &facts); });
+            return [strip, k, ticket, path, result] {
+                if (strip)
+                    strip->startAnswered(k, ticket, path, result, {});
+            };
         }
         return [strip, k, ticket, path, way, facts = std::move(facts)] {
             if (!strip || !strip->pressWaiting(k, ticket))
@@ -110,40 +105,95 @@ void SlotStrip::runEntry(int k, const QString& path)
             }
             strip->startEntry(k, ticket, path, way, facts);
         };
-    });
+    };
+    m_platform.look(std::move(look));
 }
 
-Platform::LookAnswer SlotStrip::startAnswer(QPointer<SlotStrip> strip, int k, quint64 ticket, const QString& path,
-                                            bool started, const QString& startupId)
+SlotStrip::StartResult SlotStrip::claimStart(std::atomic<int>& claim, const std::function<bool()>& start)
 {
-    return [strip, k, ticket, path, started, startupId] {
-        if (!strip)
-            return;
-        if (!started && !startupId.isEmpty())
-            strip->m_platform.endStartup(startupId);
-        if (!strip->pressWaiting(k, ticket))
-            return;
-        if (!started)
-            strip->entryFailed(k, path);
-        strip->pressDone(k);
+    int open = int(PressClaim::Open);
+    if (!claim.compare_exchange_strong(open, int(PressClaim::Starting)))
+        return StartResult::NotTried;
+    return start() ? StartResult::Started : StartResult::Failed;
+}
+
+Platform::Look SlotStrip::pressLook(int k, quint64 ticket, const QString& path)
+{
+    Platform::Look look;
+    look.kind = Platform::Look::Kind::Press;
+    look.path = path;
+    look.stale = [claim = m_presses[size_t(k - 1)].claim] { return claim->load() == int(PressClaim::Answered); };
+    // A mount that has stopped answering, or no thread: said at once.
+    look.failed = [strip = QPointer<SlotStrip>(this), k, ticket, path] {
+        if (strip)
+            strip->giveUp(k, ticket, path);
     };
+    return look;
+}
+
+void SlotStrip::giveUp(int k, quint64 ticket, const QString& path)
+{
+    Press& press = m_presses[size_t(k - 1)];
+    // An answer that came in time may have a box open still (its nested loop
+    // runs this timer): that press has its answer.
+    if (!press.waiting || press.ticket != ticket || press.inBox)
+        return;
+    int open = int(PressClaim::Open);
+    if (press.claim->compare_exchange_strong(open, int(PressClaim::Answered))) {
+        // Nothing will start: the launch feedback ends now, not at its own limit.
+        if (!press.startupId.isEmpty())
+            m_platform.endStartup(press.startupId);
+        press.startupId.clear();
+        entryFailed(k, path);
+        pressDone(k);
+        return;
+    }
+    // The start has begun and may still succeed: the press ends without a
+    // message, and the start's answer tells what came of it.
+    if (open == int(PressClaim::Starting))
+        pressDone(k);
+}
+
+void SlotStrip::startAnswered(int k, quint64 ticket, const QString& path, StartResult what, const QString& startupId)
+{
+    if (what != StartResult::Started && !startupId.isEmpty())
+        m_platform.endStartup(startupId);
+    // Given up on before it began: the user has been told.
+    if (what == StartResult::NotTried)
+        return;
+    if (pressWaiting(k, ticket)) {
+        if (what == StartResult::Failed)
+            entryFailed(k, path);
+        pressDone(k);
+        return;
+    }
+    // A start that ended after the press did: a failure is still said.
+    if (what == StartResult::Failed)
+        m_platform.messageBox(cannotStartText(path));
 }
 
 void SlotStrip::startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts)
 {
+    Press& press = m_presses[size_t(k - 1)];
     // Launch feedback begins before the program does, here where the display is.
     const QString startupId = way == StartWay::DesktopEntry && facts ? m_platform.beginStartup(path, *facts)
                                                                      : QString();
+    press.startupId = startupId;
     // Starting reads the file too (exec opens it), so it waits where the look did.
-    m_platform.look([strip = QPointer<SlotStrip>(this), k, ticket, path, way, facts = std::move(facts), startupId,
-                     deadline = m_presses[size_t(k - 1)].deadline](FileLooks& files) -> Platform::LookAnswer {
-        // Nothing starts once the bar has given up on the press.
+    Platform::Look look = pressLook(k, ticket, path);
+    look.work = [strip = QPointer<SlotStrip>(this), k, ticket, path, way, facts = std::move(facts), startupId,
+                 claim = press.claim](FileLooks& files) -> Platform::LookAnswer {
         const FileFacts* known = facts ? &*facts : nullptr;
-        const bool started = !deadline->load()
-            && (way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known, startupId)
-                                              : files.startDetached(path, known));
-        return startAnswer(strip, k, ticket, path, started, startupId);
-    });
+        const StartResult result = claimStart(*claim, [&] {
+            return way == StartWay::DesktopEntry ? files.startDesktopEntry(path, known, startupId)
+                                                 : files.startDetached(path, known);
+        });
+        return [strip, k, ticket, path, result, startupId] {
+            if (strip)
+                strip->startAnswered(k, ticket, path, result, startupId);
+        };
+    };
+    m_platform.look(std::move(look));
 }
 
 bool SlotStrip::pressWaiting(int k, quint64 ticket) const
@@ -154,16 +204,19 @@ bool SlotStrip::pressWaiting(int k, quint64 ticket) const
 
 void SlotStrip::refuseEntry(int k, const QString& path)
 {
+    // The press has its answer: nothing starts, and the limit says nothing more.
+    m_presses[size_t(k - 1)].claim->store(int(PressClaim::Answered));
     pressMessage(k, QStringLiteral("実行可能ファイルではありません<") + PathAsText(path) + QLatin1Char('>'));
     pressDone(k);
 }
 
-void SlotStrip::entryFailed(int k, const QString& path)
+QString SlotStrip::cannotStartText(const QString& path)
 {
-    pressMessage(k,
-                 QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<") + PathAsText(path)
-                     + QLatin1Char('>'));
+    return QStringLiteral("登録されているファイルの指定が異常です。確認して下さい<") + PathAsText(path)
+        + QLatin1Char('>');
 }
+
+void SlotStrip::entryFailed(int k, const QString& path) { pressMessage(k, cannotStartText(path)); }
 
 void SlotStrip::pressMessage(int k, const QString& text)
 {

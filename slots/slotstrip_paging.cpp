@@ -1,10 +1,13 @@
 #include "slots/slotstrip.h"
 
 #include "platform/platform.h"
+#include "settings/settingsstore.h"
 #include "slots/paging.h"
 #include "widgets/picturebox.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -33,10 +36,22 @@ int arrowStep(const QKeyEvent& event)
 // a jump, or a maximum lowered below the offset.
 void SlotStrip::HScroll1_Change()
 {
+    // The page's ten keys are read as one.
+    SettingsStore::ReadGroup page(m_store);
     for (int k = 1; k <= kDisplayPositions; ++k) {
         CurrentPosition = k;
         CurrentSlot = HScroll1->value() + k;
         RefreshSlot();
+    }
+    // The store tells a failed read when the group ends, in a modal box that
+    // takes the mouse button's release from the scroll bar: its auto-repeat,
+    // begun by a press in the trough or on an arrow, would page on inside the
+    // box to the last page, one failed read after another. It gets its
+    // release now (nothing when it was not pressed).
+    if (page.failed()) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(HScroll1, &release);
     }
 }
 

@@ -186,6 +186,8 @@ private slots:
     void failedWritesAreReported();
     void fullDiskOnSave();
     void fullDiskOnFirstStart();
+    void heldLock_data();
+    void heldLock();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -932,6 +934,80 @@ void tst_settings_store::walStoreOpenInAnotherCopy()
     QCOMPARE(other.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
     QCOMPARE(RawDb(m_path).one("PRAGMA journal_mode"), QByteArray("wal"));
     QVERIFY(platform.messages.isEmpty());
+}
+
+void tst_settings_store::heldLock_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<bool>("readable");
+    const QByteArray exclusive = "BEGIN EXCLUSIVE; UPDATE settings SET value = 'held' WHERE key = '1'";
+    const QByteArray reserved = "BEGIN IMMEDIATE; UPDATE settings SET value = 'held' WHERE key = '1'";
+    QTest::newRow("exclusive lock, keys read one at a time") << false << exclusive << false << false;
+    QTest::newRow("exclusive lock, a page read in one group") << false << exclusive << true << false;
+    QTest::newRow("a save not yet committed") << false << reserved << true << true;
+    QTest::newRow("exclusive lock on a store in WAL mode") << true << exclusive << true << true;
+}
+
+// Another program holds the store's lock past the busy wait, lets it go, and
+// later takes it again: the reads fail only while it is held, each run of
+// failures is told once, and nothing read before is kept.
+void tst_settings_store::heldLock()
+{
+    QFETCH(bool, wal);
+    QFETCH(QByteArray, lock);
+    QFETCH(bool, grouped);
+    QFETCH(bool, readable);
+    QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()) && writeFile(m_path, {}));
+    QStringList stored;
+    {
+        RawDb raw(m_path);
+        QString sql = kSchemaText + (wal ? QStringLiteral(";PRAGMA journal_mode = WAL") : QString());
+        for (int n = 1; n <= 5; ++n) {
+            stored << QStringLiteral("/p/%1.exe").arg(n) << QStringLiteral("/i/%1.ico").arg(n);
+            sql += QStringLiteral(";INSERT INTO settings VALUES ('Kestavor40', '設定', '%1', '%2'), "
+                                  "('Kestavor40', '設定', 'Icon%1', '%3')")
+                       .arg(n)
+                       .arg(stored[2 * n - 2], stored[2 * n - 1]);
+        }
+        QVERIFY(raw.exec(sql.toUtf8().constData()));
+    }
+    FakePlatform platform;
+    SettingsStore store(platform, m_path, 20);
+    const auto page = [&] {
+        std::optional<SettingsStore::ReadGroup> group;
+        if (grouped)
+            group.emplace(store);
+        QStringList values;
+        for (int n = 1; n <= 5; ++n)
+            values << store.FetchSetting(kAppNameUpper, kSection, SlotKey(n))
+                   << store.FetchSetting(kAppName, kSection, IconKey(n));
+        return values;
+    };
+    QCOMPARE(page(), stored);
+
+    RawDb other(m_path);
+    const QStringList whileHeld = readable ? stored : QStringList(stored.size(), QString());
+    const int told = readable ? 0 : 1;
+    QVERIFY(other.exec(lock.constData()));
+    QCOMPARE(page(), whileHeld);
+    QCOMPARE(page(), whileHeld);
+    QCOMPARE(platform.messages.size(), told);
+    if (told)
+        QCOMPARE(platform.messages[0],
+                 QStringLiteral("設定ファイルが読めません。確認して下さい<") + m_path + QLatin1Char('>'));
+    QVERIFY(other.exec("ROLLBACK"));
+    QCOMPARE(page(), stored);
+
+    // Held again later: a new run of failures, told again; its save is seen.
+    QVERIFY(other.exec(lock.constData()));
+    QCOMPARE(page(), whileHeld);
+    QCOMPARE(platform.messages.size(), 2 * told);
+    QVERIFY(other.exec("COMMIT"));
+    stored[0] = QStringLiteral("held");
+    QCOMPARE(page(), stored);
+    QCOMPARE(platform.messages.size(), 2 * told);
 }
 
 QTEST_GUILESS_MAIN(tst_settings_store)

@@ -23,6 +23,8 @@ private slots:
     void pressGivesUpAfterTheLimit_data();
     void pressGivesUpAfterTheLimit();
     void secondPressWhileWaitingDoesNothing();
+    void oneAnswerPerPress_data();
+    void oneAnswerPerPress();
 };
 
 namespace {
@@ -203,6 +205,96 @@ void tst_slots_looks::secondPressWhileWaitingDoesNothing()
     QCOMPARE(s.platform.pendingLooks.size(), size_t(2));
     s.platform.finishLooks();
     QCOMPARE(s.platform.started, (QStringList{exe(1), exe(2)}));
+}
+
+enum class PressOrder {
+    LimitFirst, // the limit passes before the start begins
+    StartFirst, // the start has begun when the limit passes
+    LookFailed, // the workers cannot make the look (its mount has stopped answering)
+};
+Q_DECLARE_METATYPE(PressOrder)
+
+void tst_slots_looks::oneAnswerPerPress_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<PressOrder>("order");
+    QTest::addColumn<bool>("startable");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("told");
+    const QString program = QStringLiteral("/apps/tool");
+    const QString entry = QStringLiteral("/apps/tool.desktop");
+    const int native = int(FileKind::NativeProgram);
+    const int desktop = int(FileKind::DesktopEntry);
+    QTest::newRow("program, limit first") << program << native << PressOrder::LimitFirst << true << false << true;
+    QTest::newRow("program, start first") << program << native << PressOrder::StartFirst << true << true << false;
+    QTest::newRow("program, start first, fails")
+        << program << native << PressOrder::StartFirst << false << false << true;
+    QTest::newRow("program, look failed") << program << native << PressOrder::LookFailed << true << false << true;
+    QTest::newRow("entry, limit first") << entry << desktop << PressOrder::LimitFirst << true << false << true;
+    QTest::newRow("entry, start first") << entry << desktop << PressOrder::StartFirst << true << true << false;
+    QTest::newRow("entry, start first, fails") << entry << desktop << PressOrder::StartFirst << false << false << true;
+    QTest::newRow("entry, look failed") << entry << desktop << PressOrder::LookFailed << true << false << true;
+}
+
+// The start and the second message exclude each other, whichever comes first;
+// a press that ends without a start ends its launch feedback at once.
+void tst_slots_looks::oneAnswerPerPress()
+{
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(PressOrder, order);
+    QFETCH(bool, startable);
+    QFETCH(bool, started);
+    QFETCH(bool, told);
+    Strip s;
+    s.platform.finishLooks();
+    s.set(SlotKey(1), path);
+    s.platform.facts.insert(path, FileFacts{FileKind(kind)});
+    s.platform.startupId = QStringLiteral("launch-1");
+    constexpr int kLimitMs = 50;
+    s.strip->setPressLimit(kLimitMs);
+    // A start that begins in time and takes longer than the limit.
+    int messagesDuringStart = -1;
+    s.platform.startResult = [&](const QString&) {
+        QTest::qWait(3 * kLimitMs);
+        messagesDuringStart = int(s.platform.messages.size());
+        return startable;
+    };
+    s.platform.entryStartResult = s.platform.startResult;
+    s.platform.calls.clear();
+
+    QTest::mousePress(s.button(1), Qt::LeftButton, {}, QPoint(3, 3));
+    // A desktop entry's start is a look of its own, after its launch feedback has begun.
+    if (FileKind(kind) == FileKind::DesktopEntry)
+        s.platform.finishLook();
+    QCOMPARE(s.platform.pendingLooks.size(), size_t(1));
+    switch (order) {
+    case PressOrder::LimitFirst:
+        QTRY_COMPARE(s.platform.messages.size(), 1);
+        s.platform.finishLooks();
+        break;
+    case PressOrder::StartFirst:
+        s.platform.finishLooks();
+        QCOMPARE(messagesDuringStart, 0);
+        break;
+    case PressOrder::LookFailed:
+        s.platform.failLook();
+        break;
+    }
+    QTest::qWait(2 * kLimitMs);
+
+    QCOMPARE(s.platform.messages, told ? QStringList{kBadEntry + path + ">"} : QStringList());
+    const QStringList tried = s.platform.started + s.platform.startedEntries;
+    QCOMPARE(tried, started || (order == PressOrder::StartFirst) ? QStringList{path} : QStringList());
+    QVERIFY(!s.button(1)->isHidden());
+    if (FileKind(kind) == FileKind::DesktopEntry) {
+        const qsizetype ended = s.platform.calls.indexOf(QStringLiteral("endStartup launch-1"));
+        QCOMPARE(ended >= 0, !started);
+        // Ended before the box is read, not after.
+        if (ended >= 0)
+            QVERIFY(ended < s.platform.calls.indexOf(QStringLiteral("messageBox ") + kBadEntry + path + ">"));
+    }
 }
 
 QTEST_MAIN(tst_slots_looks)

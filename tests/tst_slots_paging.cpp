@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -37,7 +38,8 @@ class tst_slots_paging : public QObject {
 
     // A bar of `count` slots, all filled, at offset 0 with slots 1 to 5 shown.
     struct Bar : testsupport::StripFixture {
-        explicit Bar(int count)
+        explicit Bar(int count, int busyTimeoutMs = 0)
+            : StripFixture(15, busyTimeoutMs)
         {
             platform.useIconReader = false;
             for (int n = 1; n <= 40; ++n)
@@ -267,6 +269,36 @@ private slots:
         QCOMPARE(bar.strip->CurrentPosition, 5);
         QCOMPARE(bar.strip->CurrentSlot, 10);
         QCOMPARE(bar.strip->CurrentPath, slotPath(10));
+    }
+
+    // A press in the trough while another program holds the store's lock:
+    // the page shows grey and the failure is told once, in a box kept open
+    // long enough for the scroll bar's auto-repeat, which must not page on
+    // inside it. Once the lock is let go the next page step shows its slots.
+    void pageStepWhileTheStoreIsLocked()
+    {
+        Bar bar(35, 20);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(bar.storePath()).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        bar.platform.onMessageBox = [](const QString&) { QTest::qWait(800); };
+
+        QScrollBar* scroll = bar.scroll();
+        const QPoint trough(scroll->width() * 3 / 4, scroll->height() / 2);
+        QTest::mousePress(scroll, Qt::LeftButton, {}, trough);
+        QCOMPARE(scroll->value(), 5);
+        QCOMPARE(bar.platform.messages.size(), 1);
+        for (int k = 1; k <= 5; ++k)
+            QCOMPARE(bar.strip->buttonPicture(k)->contents().pixel(10, 10), kGrey);
+        QTest::qWait(200);
+        QCOMPARE(scroll->value(), 5);
+
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTest::mouseClick(scroll, Qt::LeftButton, {}, trough);
+        QCOMPARE(scroll->value(), 10);
+        bar.verifyShows(10);
+        QCOMPARE(bar.platform.messages.size(), 1);
     }
 };
 

@@ -10,10 +10,7 @@
 source "$E2E_DIR/lib_tray.sh"
 source "$E2E_DIR/lib_reliability.sh"
 
-[ "$(id -u)" = 0 ] || skip "mounting the slow file system needs root"
-[ -c /dev/fuse ] || skip "no /dev/fuse here"
-command -v fusermount3 >/dev/null || skip "no fusermount3 (package fuse3)"
-[ -n "${KESTAVOR_SLOWFS:-}" ] && [ -x "$KESTAVOR_SLOWFS" ] || skip "slowfs was not built (libfuse3-dev missing)"
+source "$E2E_DIR/lib_slowfs.sh"
 
 LOCAL=$E2E_TMP/local
 SRC=$E2E_TMP/slowsrc
@@ -22,7 +19,6 @@ DEAD=$E2E_TMP/dead # hung before the bar starts
 MARKS=$E2E_TMP/marks
 mkdir -p "$LOCAL" "$SRC" "$SLOW" "$DEAD" "$MARKS"
 
-FS_PIDS=()
 BAR_PIDS=()
 
 # Lets every held request go, so that bars stuck on the mount can end, and
@@ -56,18 +52,6 @@ trap cleanup EXIT
 hold_display
 start_session_bus
 
-# slowfs SOURCE MOUNTPOINT DELAY_MS; waits for the mount in /proc/mounts, which
-# asks nothing of the file system itself.
-mount_slowfs() {
-  "$KESTAVOR_SLOWFS" "$1" "$2" "$3" >"$E2E_TMP/slowfs-$3.log" 2>&1 &
-  FS_PIDS+=($!)
-  for _ in $(seq 100); do
-    grep -q " $2 fuse" /proc/mounts && return 0
-    sleep 0.05
-  done
-  cat "$E2E_TMP/slowfs-$3.log" >&2
-  fail "slowfs did not mount $2"
-}
 DEAD_PID=
 
 # The files on the mounts, in each kind the bar looks at differently: an EXE

@@ -101,7 +101,7 @@ void FakePlatform::look(Look look)
         pendingLooks.push_back(std::move(look));
         return;
     }
-    if (LookAnswer answer = look(*this))
+    if (LookAnswer answer = look.work(*this))
         answer();
 }
 

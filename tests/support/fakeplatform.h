@@ -44,8 +44,9 @@ public:
     // What beginStartup answers (every call, whatever the facts); the id each entry start was given.
     QString startupId;
     QStringList entryStartupIds;
-    // Looks run at once, work and answer, unless deferred: then the work waits in
-    // pendingLooks until a test runs it with finishLook, in any order it likes.
+    // Looks run at once, work and answer, unless deferred: then the look waits in
+    // pendingLooks until a test runs it with finishLook, in any order it likes,
+    // or answers it as the workers answer one they cannot make, with failLook.
     bool deferLooks = false;
     std::deque<Look> pendingLooks;
     bool firstFrame = false;
@@ -90,10 +91,18 @@ public:
     // Runs the deferred look at index i, work and answer, as the workers would.
     void finishLook(size_t i = 0)
     {
-        Look work = std::move(pendingLooks.at(i));
+        Look look = std::move(pendingLooks.at(i));
         pendingLooks.erase(pendingLooks.begin() + qsizetype(i));
-        if (LookAnswer answer = work(*this))
+        if (LookAnswer answer = look.work(*this))
             answer();
+    }
+    // Answers the deferred look at index i as failed, without its work.
+    void failLook(size_t i = 0)
+    {
+        Look look = std::move(pendingLooks.at(i));
+        pendingLooks.erase(pendingLooks.begin() + qsizetype(i));
+        if (look.failed)
+            look.failed();
     }
     void finishLooks()
     {

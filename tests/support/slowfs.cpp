@@ -1,11 +1,11 @@
-// A read-only passthrough file system that answers slowly, or not at all: the
-// end-to-end tests put a slot's file on it to stand for a slow or dead
+// A passthrough file system that answers slowly, or not at all: the end-to-end
+// tests put a slot's file, or the store, on it to stand for a slow or dead
 // network mount.
 //
-//   slowfs SOURCE MOUNTPOINT DELAY_MS
+//   slowfs SOURCE MOUNTPOINT DELAY_MS [rw]
 //
-// Shows the folder SOURCE at MOUNTPOINT and waits DELAY_MS before answering
-// each request. SIGUSR1 makes it hang: every request from then on (and every
+// Shows the folder SOURCE at MOUNTPOINT, read-only unless rw is given, and
+// waits DELAY_MS before answering each request. SIGUSR1 makes it hang: every request from then on (and every
 // one still waiting out its delay) is held without an answer; SIGUSR2 lets the
 // held ones go and answers again. It runs in the foreground until unmounted
 // (fusermount3 -u -z MOUNTPOINT) or sent SIGTERM. The kernel is told to keep
@@ -34,6 +34,7 @@ namespace {
 
 std::string g_source;
 long g_delayMs = 0;
+bool g_writable = false;
 // Written from the signal handlers: lock-free, so safe there.
 std::atomic<bool> g_hung{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -119,9 +120,9 @@ int fs_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fi
 int fs_open(const char* path, fuse_file_info* fi)
 {
     holdRequest("open", path);
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+    if (!g_writable && (fi->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
-    const int fd = ::open(real(path).c_str(), fi->flags & ~(O_CREAT | O_TRUNC));
+    const int fd = ::open(real(path).c_str(), g_writable ? fi->flags : fi->flags & ~(O_CREAT | O_TRUNC));
     if (fd < 0)
         return -errno;
     fi->fh = uint64_t(fd);
@@ -133,6 +134,31 @@ int fs_read(const char* path, char* buf, size_t size, off_t offset, fuse_file_in
     holdRequest("read", path);
     const ssize_t n = pread(int(fi->fh), buf, size, offset);
     return n < 0 ? -errno : int(n);
+}
+
+// The requests of a writable mount, each passed on as it is.
+int fs_create(const char* path, mode_t mode, fuse_file_info* fi)
+{
+    holdRequest("create", path);
+    const int fd = ::open(real(path).c_str(), fi->flags | O_CREAT, mode);
+    if (fd < 0)
+        return -errno;
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int fs_write(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info* fi)
+{
+    holdRequest("write", path);
+    const ssize_t n = pwrite(int(fi->fh), buf, size, offset);
+    return n < 0 ? -errno : int(n);
+}
+
+// Holds the request, then passes it on: 0, or the error of the call.
+template <class Call> int passOn(const char* op, const char* path, Call call)
+{
+    holdRequest(op, path);
+    return call() == 0 ? 0 : -errno;
 }
 
 int fs_release(const char*, fuse_file_info* fi)
@@ -147,10 +173,11 @@ int fs_release(const char*, fuse_file_info* fi)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS\n");
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "rw") == 0)) {
+        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS [rw]\n");
         return 2;
     }
+    g_writable = argc == 5;
     char resolved[PATH_MAX];
     if (!realpath(argv[1], resolved)) {
         std::perror(argv[1]);
@@ -180,11 +207,42 @@ int main(int argc, char** argv)
     ops.open = fs_open;
     ops.read = fs_read;
     ops.release = fs_release;
+    if (g_writable) {
+        ops.create = fs_create;
+        ops.write = fs_write;
+        ops.truncate = [](const char* path, off_t size, fuse_file_info* fi) {
+            return passOn("truncate", path,
+                          [&] { return fi ? ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size); });
+        };
+        ops.fsync = [](const char* path, int dataOnly, fuse_file_info* fi) {
+            return passOn("fsync", path, [&] { return dataOnly ? fdatasync(int(fi->fh)) : fsync(int(fi->fh)); });
+        };
+        ops.mkdir = [](const char* path, mode_t mode) {
+            return passOn("mkdir", path, [&] { return ::mkdir(real(path).c_str(), mode); });
+        };
+        ops.unlink = [](const char* path) {
+            return passOn("unlink", path, [&] { return ::unlink(real(path).c_str()); });
+        };
+        ops.rmdir = [](const char* path) { return passOn("rmdir", path, [&] { return ::rmdir(real(path).c_str()); }); };
+        ops.rename = [](const char* from, const char* to, unsigned int flags) {
+            return passOn("rename", from, [&] {
+                return flags ? (errno = EINVAL, -1) : ::rename(real(from).c_str(), real(to).c_str());
+            });
+        };
+        ops.chmod = [](const char* path, mode_t mode, fuse_file_info*) {
+            return passOn("chmod", path, [&] { return ::chmod(real(path).c_str(), mode); });
+        };
+        ops.utimens = [](const char* path, const timespec times[2], fuse_file_info*) {
+            return passOn("utimens", path,
+                          [&] { return ::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW); });
+        };
+    }
 
     char prog[] = "slowfs";
     char fg[] = "-f";
     char opt[] = "-o";
-    char opts[] = "ro,fsname=slowfs,subtype=slowfs";
-    char* args[] = {prog, fg, opt, opts, argv[2], nullptr};
+    char readOnly[] = "ro,fsname=slowfs,subtype=slowfs";
+    char writable[] = "fsname=slowfs,subtype=slowfs";
+    char* args[] = {prog, fg, opt, g_writable ? writable : readOnly, argv[2], nullptr};
     return fuse_main(5, args, &ops, nullptr);
 }
