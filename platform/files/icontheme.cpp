@@ -2,19 +2,265 @@
 
 #include "platform/files/regularfile.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
-#include <memory>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 // An index file of a few thousand folders is still far below this.
 constexpr qint64 kMaxIndexBytes = 4 << 20;
+// Papirus's icon-theme.cache, one of the largest, is 3 MB.
+constexpr qint64 kMaxCacheBytes = 64 << 20;
+// How long a look-up waits for another thread that is reading the same theme;
+// past it the look-up goes on without the theme, and its answer is not kept.
+constexpr auto kLoadWait = std::chrono::seconds(1);
+// A folder changed this close to its listing may change again within the same
+// tick of its file system's clock, unseen: it is listed again at the next look.
+constexpr qint64 kRacyNs = 2'000'000'000;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 nanoseconds(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+qint64 realNowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+// What a look at a name tells of a change: whether it is there, which file it
+// is, its size and its modification time.
+struct Stamp {
+    QByteArray path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    bool folder = false;
+    // Changed so lately that a change to come may leave the same time.
+    bool racy = false;
+
+    static Stamp of(const QByteArray& path, const struct stat* st)
+    {
+        Stamp stamp;
+        stamp.path = path;
+        if (!st)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = st->st_dev;
+        stamp.inode = st->st_ino;
+        stamp.size = st->st_size;
+        stamp.modifiedNs = nanoseconds(st->st_mtim);
+        stamp.folder = S_ISDIR(st->st_mode);
+        stamp.racy = stamp.modifiedNs > realNowNs() - kRacyNs;
+        return stamp;
+    }
+
+    static Stamp look(const QByteArray& path)
+    {
+        struct stat st { };
+        return of(path, ::stat(path.constData(), &st) == 0 ? &st : nullptr);
+    }
+
+    bool stillSame() const
+    {
+        if (racy)
+            return false;
+        const Stamp now = look(path);
+        return now.exists == exists && now.device == device && now.inode == inode && now.size == size
+            && now.modifiedNs == modifiedNs;
+    }
+};
+
+// The names in one folder, from one listing, with the kind of each as the
+// listing gives it (DT_REG, DT_LNK, DT_DIR...). The folder is opened as a
+// folder only, so nothing else at its name is ever opened.
+struct Listing {
+    bool exists = false;
+    Stamp stamp;
+    QHash<QString, unsigned char> names;
+};
+
+Listing listFolder(const QByteArray& path)
+{
+    Listing listing;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st { };
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        listing.stamp = Stamp::look(path);
+        return listing;
+    }
+    listing.stamp = Stamp::of(path, &st);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return listing;
+    }
+    listing.exists = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        listing.names.insert(QFile::decodeName(entry->d_name), entry->d_type);
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+// A name the listing holds as a regular file, or as a link or an entry of
+// unknown kind that stat finds to be one.
+bool isRegularIn(const Listing& listing, const QString& folder, const QString& name)
+{
+    const auto found = listing.names.constFind(name);
+    if (found == listing.names.cend())
+        return false;
+    if (*found == DT_REG)
+        return true;
+    if (*found != DT_LNK && *found != DT_UNKNOWN)
+        return false;
+    struct stat st { };
+    return ::stat(QFile::encodeName(folder + u'/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The GTK icon cache (icon-theme.cache) of a theme folder: the names of its
+// pictures, and for each the folders that hold it with the endings there. All
+// numbers are big-endian; every offset is checked once, when it is read in.
+class IconCache {
+public:
+    static constexpr quint16 kHasSvg = 2;
+    static constexpr quint16 kHasPng = 4;
+
+    struct Image {
+        quint16 directory;
+        quint16 flags;
+    };
+
+    // The cache in bytes when it is whole and of the known version.
+    static std::optional<IconCache> read(QByteArray bytes)
+    {
+        IconCache cache;
+        cache.m_bytes = std::move(bytes);
+        if (!cache.check())
+            return std::nullopt;
+        return cache;
+    }
+
+    const QStringList& directories() const { return m_directories; }
+
+    std::vector<Image> lookup(const QByteArray& name) const
+    {
+        std::vector<Image> images;
+        if (m_buckets == 0 || name.isEmpty())
+            return images;
+        quint32 offset = u32(m_hashOffset + 4 + 4 * (hash(name) % m_buckets));
+        while (offset != 0) {
+            if (std::strcmp(m_bytes.constData() + u32(offset + 4), name.constData()) == 0) {
+                const quint32 list = u32(offset + 8);
+                const quint32 count = u32(list);
+                for (quint32 i = 0; i < count; ++i)
+                    images.push_back({u16(list + 4 + 8 * i), u16(list + 6 + 8 * i)});
+                return images;
+            }
+            offset = u32(offset);
+        }
+        return images;
+    }
+
+private:
+    // GTK's hash of a name: its bytes as signed chars.
+    static quint32 hash(const QByteArray& name)
+    {
+        quint32 h = quint32(qint32(static_cast<signed char>(name[0])));
+        for (qsizetype i = 1; i < name.size(); ++i)
+            h = (h << 5) - h + quint32(qint32(static_cast<signed char>(name[i])));
+        return h;
+    }
+
+    quint32 size() const { return quint32(m_bytes.size()); }
+    quint16 u16(quint32 at) const
+    {
+        const auto* p = reinterpret_cast<const uchar*>(m_bytes.constData()) + at;
+        return quint16(p[0] << 8 | p[1]);
+    }
+    quint32 u32(quint32 at) const { return quint32(u16(at)) << 16 | u16(at + 2); }
+    bool fits(quint64 at, quint64 n) const { return at <= size() && n <= size() - at; }
+    // A NUL-terminated text at the offset, inside the bytes.
+    bool textAt(quint32 at) const { return at < size() && std::memchr(m_bytes.constData() + at, 0, size() - at); }
+
+    bool check()
+    {
+        if (m_bytes.size() > kMaxCacheBytes || !fits(0, 12) || u16(0) != 1)
+            return false;
+        m_hashOffset = u32(4);
+        const quint32 dirList = u32(8);
+        if (!fits(dirList, 4) || !fits(m_hashOffset, 4))
+            return false;
+        const quint32 dirCount = u32(dirList);
+        if (dirCount > 0xffff || !fits(dirList + 4ull, 4ull * dirCount))
+            return false;
+        for (quint32 i = 0; i < dirCount; ++i) {
+            const quint32 at = u32(dirList + 4 + 4 * i);
+            if (!textAt(at))
+                return false;
+            m_directories << QString::fromUtf8(m_bytes.constData() + at);
+        }
+        m_buckets = u32(m_hashOffset);
+        if (!fits(m_hashOffset + 4ull, 4ull * m_buckets))
+            return false;
+        // Every chain to its end, each record whole; more records than the
+        // bytes can hold means a chain that runs in a circle.
+        quint64 records = 0;
+        for (quint32 b = 0; b < m_buckets; ++b) {
+            for (quint32 at = u32(m_hashOffset + 4 + 4 * b); at != 0; at = u32(at)) {
+                if (++records > size() / 12 || !fits(at, 12) || !textAt(u32(at + 4)))
+                    return false;
+                const quint32 list = u32(at + 8);
+                if (!fits(list, 4) || !fits(list + 4ull, 8ull * u32(list)))
+                    return false;
+                for (quint32 i = 0; i < u32(list); ++i) {
+                    if (u16(list + 4 + 8 * i) >= dirCount)
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    QByteArray m_bytes;
+    quint32 m_hashOffset = 0;
+    quint32 m_buckets = 0;
+    QStringList m_directories;
+};
 
 // One folder of a theme as its index describes it.
 struct ThemeFolder {
@@ -28,11 +274,52 @@ struct ThemeFolder {
     Type type = Type::Threshold;
 };
 
+// A folder of the theme that holds a name, with the endings it has there.
+struct Hit {
+    int folder = 0;
+    bool png = false;
+    bool svg = false;
+    // The listing says the files are regular; from a cache this is unknown.
+    bool regular = false;
+};
+
+// A theme's folder under one search path, and which names its folders hold.
+struct ContentDir {
+    QString path;
+    // Where a valid cache is there: the cache, and the theme's folder for each of its folders (-1 for none).
+    std::shared_ptr<const IconCache> cache;
+    std::vector<int> cacheFolders;
+    // Else: the names (without ending) in the folders, from their listings, in the folders' order.
+    QHash<QString, std::vector<Hit>> listed;
+
+    std::vector<Hit> hits(const QString& name, const QByteArray& utf8) const
+    {
+        if (!cache)
+            return listed.value(name);
+        std::vector<Hit> found;
+        for (const IconCache::Image& image : cache->lookup(utf8)) {
+            const int folder = cacheFolders[image.directory];
+            if (folder >= 0)
+                found.push_back(
+                    {folder, (image.flags & IconCache::kHasPng) != 0, (image.flags & IconCache::kHasSvg) != 0, false});
+        }
+        return found;
+    }
+};
+
 struct Theme {
-    bool valid = false;      // an index file was found
-    QStringList contentDirs; // the theme's folder under each search path that has one
+    bool valid = false; // an index file was found
+    std::vector<ContentDir> contentDirs;
     std::vector<ThemeFolder> folders;
     QStringList parents;
+    // What tells a change of any of it.
+    std::vector<Stamp> stamps;
+};
+
+// A folder of loose pictures, as one listing found it.
+struct LooseFolder {
+    QString path;
+    Listing listing;
 };
 
 // The groups of an index file, each a map of its keys. Lines are "key=value",
@@ -67,19 +354,100 @@ int number(const QMap<QString, QString>& keys, const QString& key, int otherwise
     return keys.value(key).toInt();
 }
 
-Theme loadTheme(const QStringList& searchPaths, const QString& name, const QString& fallbackTheme)
+// Milliseconds, as the toolkit compares a cache's time with its folders'.
+qint64 milliseconds(const Stamp& stamp) { return stamp.modifiedNs / 1'000'000; }
+
+// The theme folder's cache when the toolkit would use it: not older than the
+// theme folder, nor than any folder it lists.
+std::shared_ptr<const IconCache> usableCache(const QString& contentDir, const Stamp& dirStamp, const Stamp& cacheStamp)
 {
-    Theme theme;
+    if (!cacheStamp.exists || milliseconds(cacheStamp) < milliseconds(dirStamp))
+        return {};
+    const std::optional<QByteArray> bytes = readRegularFile(QFile::decodeName(cacheStamp.path), kMaxCacheBytes);
+    if (!bytes)
+        return {};
+    std::optional<IconCache> cache = IconCache::read(*bytes);
+    if (!cache)
+        return {};
+    for (const QString& folder : cache->directories()) {
+        const Stamp stamp = Stamp::look(QFile::encodeName(contentDir + u'/' + folder));
+        if (stamp.exists && milliseconds(stamp) > milliseconds(cacheStamp))
+            return {};
+    }
+    return std::make_shared<const IconCache>(std::move(*cache));
+}
+
+// The names in the theme's folders under contentDir, from one listing of each
+// folder there is, walking down from contentDir so that only folders that are
+// there are opened; each listed folder is stamped.
+void listTheme(ContentDir& dir, const std::vector<ThemeFolder>& folders, std::vector<Stamp>& stamps)
+{
+    QHash<QString, Listing> listings; // by path below contentDir, "" for contentDir itself
+    const auto listingOf = [&](const QString& below) -> const Listing& {
+        if (const auto known = listings.constFind(below); known != listings.cend())
+            return *known;
+        Listing listing = listFolder(QFile::encodeName(below.isEmpty() ? dir.path : dir.path + u'/' + below));
+        if (listing.exists)
+            stamps.push_back(listing.stamp);
+        return *listings.insert(below, std::move(listing));
+    };
+    for (int f = 0; f < int(folders.size()); ++f) {
+        // Each step down only where the folder above holds the name.
+        const QStringList steps = folders[size_t(f)].path.split(u'/', Qt::SkipEmptyParts);
+        QString below;
+        bool there = !steps.isEmpty();
+        for (const QString& step : steps) {
+            const Listing& above = listingOf(below);
+            if (!above.exists || !above.names.contains(step)) {
+                there = false;
+                break;
+            }
+            below = below.isEmpty() ? step : below + u'/' + step;
+        }
+        if (!there)
+            continue;
+        const Listing& files = listingOf(below);
+        for (auto entry = files.names.cbegin(); entry != files.names.cend(); ++entry) {
+            const unsigned char type = entry.value();
+            if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+                continue;
+            const QString& file = entry.key();
+            const bool png = file.endsWith(QLatin1String(".png"));
+            if (!png && !file.endsWith(QLatin1String(".svg")))
+                continue;
+            std::vector<Hit>& hits = dir.listed[file.left(file.size() - 4)];
+            if (hits.empty() || hits.back().folder != f)
+                hits.push_back({f, false, false, type == DT_REG});
+            (png ? hits.back().png : hits.back().svg) = true;
+            hits.back().regular = hits.back().regular && type == DT_REG;
+        }
+    }
+}
+
+std::shared_ptr<const Theme> loadTheme(const QStringList& searchPaths, const QString& name,
+                                       const QString& fallbackTheme)
+{
+    auto theme = std::make_shared<Theme>();
     QString index;
+    std::vector<Stamp> dirStamps;
     for (const QString& searchPath : searchPaths) {
         const QString dir = searchPath + u'/' + name;
-        if (QFileInfo(dir).isDir())
-            theme.contentDirs << dir;
-        if (index.isEmpty() && QFileInfo::exists(dir + QStringLiteral("/index.theme")))
-            index = dir + QStringLiteral("/index.theme");
+        const Stamp stamp = Stamp::look(QFile::encodeName(dir));
+        theme->stamps.push_back(stamp);
+        if (stamp.folder) {
+            theme->contentDirs.push_back({dir, {}, {}, {}});
+            dirStamps.push_back(stamp);
+        }
+        if (index.isEmpty()) {
+            const Stamp indexStamp = Stamp::look(QFile::encodeName(dir + QStringLiteral("/index.theme")));
+            if (indexStamp.exists) {
+                index = dir + QStringLiteral("/index.theme");
+                theme->stamps.push_back(indexStamp);
+            }
+        }
     }
-    theme.valid = !index.isEmpty();
-    if (theme.valid) {
+    theme->valid = !index.isEmpty();
+    if (theme->valid) {
         const auto groups = readIndex(index);
         // Every group with a size is a folder of pictures, taken in the order
         // of their names.
@@ -101,43 +469,43 @@ Theme loadTheme(const QStringList& searchPaths, const QString& name, const QStri
             folder.minSize = number(keys, QStringLiteral("MinSize"), size);
             folder.maxSize = number(keys, QStringLiteral("MaxSize"), size);
             folder.scale = number(keys, QStringLiteral("Scale"), 1);
-            theme.folders.push_back(folder);
+            theme->folders.push_back(folder);
         }
         const QString inherits = groups.value(QStringLiteral("Icon Theme")).value(QStringLiteral("Inherits"));
         for (const QString& parent : inherits.split(u',')) {
             if (!parent.trimmed().isEmpty())
-                theme.parents << parent.trimmed();
+                theme->parents << parent.trimmed();
+        }
+        for (size_t i = 0; i < theme->contentDirs.size(); ++i) {
+            ContentDir& dir = theme->contentDirs[i];
+            const Stamp cacheStamp = Stamp::look(QFile::encodeName(dir.path + QStringLiteral("/icon-theme.cache")));
+            theme->stamps.push_back(cacheStamp);
+            dir.cache = usableCache(dir.path, dirStamps[i], cacheStamp);
+            if (dir.cache) {
+                for (const QString& cached : dir.cache->directories()) {
+                    const auto folder = std::find_if(theme->folders.cbegin(), theme->folders.cend(),
+                                                     [&](const ThemeFolder& f) { return f.path == cached; });
+                    dir.cacheFolders.push_back(folder == theme->folders.cend() ? -1
+                                                                               : int(folder - theme->folders.cbegin()));
+                }
+            } else {
+                listTheme(dir, theme->folders, theme->stamps);
+            }
         }
     }
-    if (theme.parents.isEmpty() && !fallbackTheme.isEmpty())
-        theme.parents << fallbackTheme;
-    if (!theme.parents.contains(QStringLiteral("hicolor")))
-        theme.parents << QStringLiteral("hicolor");
+    if (theme->parents.isEmpty() && !fallbackTheme.isEmpty())
+        theme->parents << fallbackTheme;
+    if (!theme->parents.contains(QStringLiteral("hicolor")))
+        theme->parents << QStringLiteral("hicolor");
     return theme;
-}
-
-// Themes are read once for each set of places: their index files do not
-// change while the bar runs, and the largest are read in a few milliseconds.
-std::shared_ptr<const Theme> theme(const IconThemePlaces& places, const QString& name)
-{
-    static std::mutex mutex;
-    static QHash<QString, std::shared_ptr<const Theme>> themes;
-    const QString key = places.searchPaths.join(u'\n') + u'\n' + places.fallbackTheme + u'\n' + name;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (const auto known = themes.constFind(key); known != themes.constEnd())
-            return *known;
-    }
-    auto loaded = std::make_shared<const Theme>(loadTheme(places.searchPaths, name, places.fallbackTheme));
-    const std::lock_guard<std::mutex> lock(mutex);
-    themes.insert(key, loaded);
-    return loaded;
 }
 
 struct Candidate {
     QString file;
     ThemeFolder folder;
     bool loose = false;
+    bool regular = false;
+    QString svgToo; // where a PNG's folder holds an SVG of the name as well
 };
 
 bool folderFits(const Candidate& candidate, int size)
@@ -183,101 +551,339 @@ int folderDistance(const Candidate& candidate, int size)
     return INT_MAX;
 }
 
+// A folder made for the size wins; else the nearest, the first of equals.
+// Only a regular file counts: a candidate that is none is dropped (for a PNG,
+// the folder's SVG of the name takes its place) and the choice made again.
+QString choose(std::vector<Candidate>& found, int size)
+{
+    while (!found.empty()) {
+        auto chosen = std::find_if(found.begin(), found.end(), [&](const Candidate& c) { return folderFits(c, size); });
+        if (chosen == found.end()) {
+            int best = INT_MAX;
+            for (auto c = found.begin(); c != found.end(); ++c) {
+                if (const int distance = folderDistance(*c, size); distance < best) {
+                    best = distance;
+                    chosen = c;
+                }
+            }
+        }
+        if (chosen == found.end())
+            return {};
+        if (chosen->regular || isRegularFile(chosen->file))
+            return chosen->file;
+        Candidate svg = *chosen;
+        found.erase(chosen);
+        if (!svg.svgToo.isEmpty()) {
+            svg.file = svg.svgToo;
+            svg.svgToo.clear();
+            found.push_back(svg);
+        }
+    }
+    return {};
+}
+
+// The longest of the dash-cut beginnings of name, shorter than name, that can
+// name a file; "" when there is none. Past the cap no character is looked at.
+QString shorter(const QString& name)
+{
+    qsizetype dash = name.lastIndexOf(u'-', std::min(name.size(), IconThemeIndex::kMaxNameBytes + 1) - 1);
+    while (dash > 0 && name.left(dash).toUtf8().size() > IconThemeIndex::kMaxNameBytes)
+        dash = name.lastIndexOf(u'-', dash - 1);
+    return dash > 0 ? name.left(dash) : QString();
+}
+
+} // namespace
+
+struct IconThemeIndex::State {
+    Clock clock;
+    std::mutex mutex;
+    std::condition_variable loaded;
+    IconThemePlaces places;
+    // Counts the times what is kept was dropped, so that a look-up begun before
+    // keeps no answer found in what was dropped.
+    quint64 generation = 0;
+    QHash<QString, std::shared_ptr<const Theme>> themes;
+    QHash<QString, std::shared_ptr<const LooseFolder>> folders;
+    QSet<QString> loading; // "t" + theme name, "f" + folder
+    QHash<QString, QString> answers;
+    qint64 checkedAt = 0;
+    bool checked = false;
+    bool checking = false;
+
+    // The kept value under key in map, or the one load makes, one thread at a
+    // time for each key; null when another thread has been making it for too long.
+    template <class T, class Load>
+    std::shared_ptr<const T> kept(QHash<QString, std::shared_ptr<const T>>& map, const QString& key,
+                                  const QString& loadKey, const Load& load)
+    {
+        std::unique_lock lock(mutex);
+        const bool free = loaded.wait_for(lock, kLoadWait,
+                                          [&] { return map.contains(key) || !loading.contains(loadKey); });
+        if (const auto known = map.constFind(key); known != map.cend())
+            return *known;
+        if (!free)
+            return {};
+        loading.insert(loadKey);
+        const quint64 began = generation;
+        lock.unlock();
+        std::shared_ptr<const T> made = load();
+        lock.lock();
+        loading.remove(loadKey);
+        if (began == generation)
+            map.insert(key, made);
+        loaded.notify_all();
+        return made;
+    }
+
+    // Looks at the folders again when it is time; only one thread at a time,
+    // the others meanwhile go on with what is kept.
+    void lookAgainWhenDue()
+    {
+        std::unique_lock lock(mutex);
+        const qint64 now = clock();
+        if (checking || (checked && now - checkedAt < kLookAgainMs))
+            return;
+        if (!checked) {
+            checked = true;
+            checkedAt = now;
+            return;
+        }
+        checking = true;
+        const auto themesNow = themes;
+        const auto foldersNow = folders;
+        lock.unlock();
+        QStringList changedThemes, changedFolders;
+        for (auto t = themesNow.cbegin(); t != themesNow.cend(); ++t) {
+            const auto& stamps = t.value()->stamps;
+            if (!std::all_of(stamps.cbegin(), stamps.cend(), [](const Stamp& s) { return s.stillSame(); }))
+                changedThemes << t.key();
+        }
+        for (auto f = foldersNow.cbegin(); f != foldersNow.cend(); ++f) {
+            if (!f.value()->listing.stamp.stillSame())
+                changedFolders << f.key();
+        }
+        lock.lock();
+        for (const QString& name : std::as_const(changedThemes)) {
+            if (themes.value(name) == themesNow.value(name))
+                themes.remove(name);
+        }
+        for (const QString& folder : std::as_const(changedFolders)) {
+            if (folders.value(folder) == foldersNow.value(folder))
+                folders.remove(folder);
+        }
+        if (!changedThemes.isEmpty() || !changedFolders.isEmpty()) {
+            answers.clear();
+            ++generation;
+        }
+        checkedAt = clock();
+        checking = false;
+    }
+
+    // Everything kept is for these places; other places drop it.
+    void placesAre(const IconThemePlaces& wanted)
+    {
+        const std::lock_guard lock(mutex);
+        if (wanted == places)
+            return;
+        places = wanted;
+        themes.clear();
+        folders.clear();
+        answers.clear();
+        ++generation;
+    }
+};
+
+namespace {
+
+// One look-up of a name in the themes of the places.
 class Lookup {
 public:
-    Lookup(const IconThemePlaces& places, const QString& name)
-        : m_places(places)
-        , m_name(name)
+    Lookup(IconThemeIndex::State& state, const IconThemePlaces& places, int size)
+        : m_state(state)
+        , m_places(places)
+        , m_size(size)
     {
     }
 
-    // The pictures for name in themeName and what it inherits; with
-    // shortening, names cut at their last dash after that. Of one theme, the
-    // PNG pictures come first, the last found first, then the SVG ones.
-    std::vector<Candidate> find(const QString& themeName, const QString& name, QStringList& visited,
-                                bool shortening) const
+    QString run(const QString& name)
     {
-        std::vector<Candidate> found;
-        visited << themeName;
-        std::shared_ptr<const Theme> current = theme(m_places, themeName);
-        if (!current->valid) {
-            if (m_places.fallbackTheme.isEmpty())
-                return found;
-            current = theme(m_places, m_places.fallbackTheme);
-        }
-        for (const QString& contentDir : current->contentDirs) {
-            for (const ThemeFolder& folder : current->folders) {
-                const QString base = contentDir + u'/' + folder.path + u'/' + name;
-                if (QFileInfo::exists(base + QStringLiteral(".png")))
-                    found.insert(found.begin(), Candidate{base + QStringLiteral(".png"), folder});
-                else if (QFileInfo::exists(base + QStringLiteral(".svg")))
-                    found.push_back(Candidate{base + QStringLiteral(".svg"), folder});
-            }
-        }
-        if (found.empty()) {
-            for (const QString& parent : current->parents) {
-                if (visited.contains(parent))
-                    continue;
-                found = find(parent, name, visited, false);
-                if (!found.empty())
-                    break;
-            }
-        }
-        if (shortening && found.empty()) {
-            const qsizetype dash = name.lastIndexOf(u'-');
-            if (dash != -1) {
-                QStringList fresh;
-                found = find(themeName, name.left(dash), fresh, true);
-            }
-        }
-        return found;
+        QStringList visited;
+        QString file;
+        if (!m_places.theme.isEmpty())
+            file = findShortening(m_places.theme, name, visited);
+        if (file.isEmpty() && !m_places.fallbackTheme.isEmpty())
+            file = findShortening(m_places.fallbackTheme, name, visited);
+        if (file.isEmpty())
+            file = loose(name);
+        return file;
     }
 
-    std::vector<Candidate> loose() const
+    // False when a theme could not be had in time: the answer is then not kept.
+    bool complete() const { return m_complete; }
+
+    QString inFolder(const QString& folder, const QString& name, std::initializer_list<const char*> endings)
     {
-        for (const QString& dir : m_places.loosePaths) {
-            for (const char* ending : {".png", ".xpm", ".svg"}) {
-                const QString file = dir + u'/' + m_name + QLatin1String(ending);
-                if (QFileInfo::exists(file))
-                    return {Candidate{file, {}, true}};
-            }
+        const auto listed = looseFolder(folder);
+        if (!listed)
+            return {};
+        for (const char* ending : endings) {
+            const QString file = name + QLatin1String(ending);
+            if (isRegularIn(listed->listing, listed->path, file))
+                return listed->path + u'/' + file;
         }
         return {};
     }
 
 private:
+    std::shared_ptr<const Theme> theme(const QString& name)
+    {
+        const auto made = m_state.kept(m_state.themes, name, QStringLiteral("t") + name,
+                                       [&] { return loadTheme(m_places.searchPaths, name, m_places.fallbackTheme); });
+        if (made)
+            return made;
+        m_complete = false;
+        return std::make_shared<const Theme>();
+    }
+
+    std::shared_ptr<const LooseFolder> looseFolder(const QString& path)
+    {
+        const auto made = m_state.kept(m_state.folders, path, QStringLiteral("f") + path, [&] {
+            return std::make_shared<const LooseFolder>(LooseFolder{path, listFolder(QFile::encodeName(path))});
+        });
+        if (!made)
+            m_complete = false;
+        return made;
+    }
+
+    // The name in themeName and what it inherits, then names cut at their
+    // last dash in the same order. visited is filled by the whole name's search.
+    QString findShortening(const QString& themeName, const QString& name, QStringList& visited)
+    {
+        QString file = find(themeName, name, visited);
+        for (QString cut = shorter(name); file.isEmpty() && !cut.isEmpty(); cut = shorter(cut)) {
+            QStringList fresh;
+            file = find(themeName, cut, fresh);
+        }
+        return file;
+    }
+
+    // The name in themeName, else in what it inherits. Of one theme, the PNG
+    // pictures come first, the last found first, then the SVG ones.
+    QString find(const QString& themeName, const QString& name, QStringList& visited)
+    {
+        visited << themeName;
+        std::shared_ptr<const Theme> current = theme(themeName);
+        if (!current->valid) {
+            if (m_places.fallbackTheme.isEmpty())
+                return {};
+            current = theme(m_places.fallbackTheme);
+        }
+        const QByteArray utf8 = name.toUtf8();
+        std::vector<Candidate> found;
+        if (utf8.size() <= IconThemeIndex::kMaxNameBytes) {
+            for (const ContentDir& dir : current->contentDirs) {
+                for (const Hit& hit : dir.hits(name, utf8)) {
+                    const ThemeFolder& folder = current->folders[size_t(hit.folder)];
+                    const QString base = dir.path + u'/' + folder.path + u'/' + name;
+                    const QString svg = hit.svg ? base + QStringLiteral(".svg") : QString();
+                    if (hit.png)
+                        found.insert(found.begin(),
+                                     Candidate{base + QStringLiteral(".png"), folder, false, hit.regular, svg});
+                    else if (hit.svg)
+                        found.push_back(Candidate{svg, folder, false, hit.regular, {}});
+                }
+            }
+        }
+        if (QString file = choose(found, m_size); !file.isEmpty())
+            return file;
+        for (const QString& parent : current->parents) {
+            if (visited.contains(parent))
+                continue;
+            if (QString file = find(parent, name, visited); !file.isEmpty())
+                return file;
+        }
+        return {};
+    }
+
+    QString loose(const QString& name)
+    {
+        for (const QString& dir : m_places.loosePaths) {
+            if (QString file = inFolder(dir, name, {".png", ".xpm", ".svg"}); !file.isEmpty())
+                return file;
+        }
+        return {};
+    }
+
+    IconThemeIndex::State& m_state;
     const IconThemePlaces& m_places;
-    const QString& m_name;
+    const int m_size;
+    bool m_complete = true;
 };
+
+// What an answer is kept under. A name too long for a file can only be found
+// through its first dash-cut beginning that fits, which stands for it.
+QString answerKey(const QString& name, int sizePx)
+{
+    if (name.size() <= IconThemeIndex::kMaxNameBytes)
+        return QString::number(sizePx) + u' ' + name;
+    return QString::number(sizePx) + QStringLiteral(" long ") + shorter(name);
+}
 
 } // namespace
 
+IconThemeIndex::IconThemeIndex(Clock clock)
+    : m(std::make_unique<State>())
+{
+    m->clock = clock ? std::move(clock) : Clock(steadyMs);
+}
+
+IconThemeIndex::~IconThemeIndex() = default;
+
+QString IconThemeIndex::find(const IconThemePlaces& places, const QString& name, int sizePx)
+{
+    // A NUL would end the name early where it is compared or handed to the system.
+    if (name.isEmpty() || sizePx <= 0 || name.contains(QChar(u'\0')))
+        return {};
+    m->placesAre(places);
+    m->lookAgainWhenDue();
+    const QString key = answerKey(name, sizePx);
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(m->mutex);
+        if (const auto known = m->answers.constFind(key); known != m->answers.cend())
+            return *known;
+        generation = m->generation;
+    }
+    Lookup lookup(*m, places, sizePx);
+    const QString file = lookup.run(name);
+    const std::lock_guard lock(m->mutex);
+    if (lookup.complete() && generation == m->generation) {
+        if (m->answers.size() >= kMostAnswers)
+            m->answers.clear();
+        m->answers.insert(key, file);
+    }
+    return file;
+}
+
+QString IconThemeIndex::findInFolder(const QString& folder, const QString& name,
+                                     std::initializer_list<const char*> endings)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(u'\0')))
+        return {};
+    m->lookAgainWhenDue();
+    IconThemePlaces none;
+    Lookup lookup(*m, none, 0);
+    return lookup.inFolder(folder, name, endings);
+}
+
+void IconThemeIndex::lookAgain()
+{
+    const std::lock_guard lock(m->mutex);
+    m->checked = true;
+    m->checkedAt = std::numeric_limits<qint64>::min() / 2;
+}
+
 QString findThemeIconFile(const IconThemePlaces& places, const QString& name, int sizePx)
 {
-    if (name.isEmpty() || sizePx <= 0)
-        return {};
-    const Lookup lookup(places, name);
-    QStringList visited;
-    std::vector<Candidate> found;
-    if (!places.theme.isEmpty())
-        found = lookup.find(places.theme, name, visited, true);
-    if (found.empty() && !places.fallbackTheme.isEmpty())
-        found = lookup.find(places.fallbackTheme, name, visited, true);
-    if (found.empty())
-        found = lookup.loose();
-    // A folder made for the size wins; else the nearest, the first of equals.
-    for (const Candidate& candidate : found) {
-        if (folderFits(candidate, sizePx))
-            return candidate.file;
-    }
-    const Candidate* nearest = nullptr;
-    int best = INT_MAX;
-    for (const Candidate& candidate : found) {
-        const int distance = folderDistance(candidate, sizePx);
-        if (distance < best) {
-            best = distance;
-            nearest = &candidate;
-        }
-    }
-    return nearest ? nearest->file : QString();
+    return IconThemeIndex().find(places, name, sizePx);
 }
