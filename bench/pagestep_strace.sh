@@ -7,7 +7,8 @@
 # the calls on a file's descriptor (read, getdents, fstat, close...); not the
 # event loop's own (polls and wake-ups on its event descriptors). The steps
 # come at once, then half a second apart, so that the theme's index is looked
-# at again (every few seconds) within the second run.
+# at again (every few seconds) within the second run. PATH is Debian's own, as
+# a desktop session has it: GIO looks each entry's program up along it.
 #   pagestep_strace.sh BENCH_BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -20,7 +21,7 @@ count() { # TRACE STEPS: the calls between the marks, per step, and the failing 
 import re, sys
 lines = open(sys.argv[1], errors="replace").read().splitlines()
 steps = int(sys.argv[2])
-inside, calls, failing, names = False, 0, 0, {}
+inside, calls, failing, store, names = False, 0, 0, 0, {}
 path_calls = {"open", "openat", "openat2", "stat", "lstat", "newfstatat", "statx", "access", "faccessat",
               "faccessat2", "readlink", "readlinkat", "getcwd", "chdir", "statfs", "mkdir", "unlink", "rename"}
 fd_calls = {"read", "pread64", "readv", "getdents64", "fstat", "lseek", "close", "fstatfs", "mmap", "fcntl",
@@ -50,18 +51,23 @@ for line in lines:
     else:
         continue
     calls += 1
+    # The settings store's own reads: its file, its journal and its WAL.
+    if "kestavor40/settings.sqlite3" in rest:
+        store += 1
+        continue
     names[name] = names.get(name, 0) + 1
     if re.search(r"= -1 E", line):
         failing += 1
-print("%.1f calls a step (%.1f failing): %s" % (calls / steps, failing / steps,
+print("%.1f calls a step (%.1f failing), %.1f of them the store's; the others: %s" % (
+      calls / steps, failing / steps, store / steps,
       ", ".join("%s %.1f" % (k, v / steps) for k, v in sorted(names.items(), key=lambda kv: -kv[1]))))
 PY
 }
 echo "file-system calls of a page step, strace over ten steps:"
 for kind in debian native; do
   for pause in 0 500; do
-    if ! KESTAVOR_BENCH_STRACE_KIND=$kind KESTAVOR_BENCH_STRACE_STEPS=10 KESTAVOR_BENCH_STRACE_PAUSE_MS=$pause \
-        strace -f -qq -y -o "$tmp/trace" -e trace=%file,%desc,mmap "$program" > "$tmp/out" 2> "$tmp/err"; then
+    if ! PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin KESTAVOR_BENCH_STRACE_KIND=$kind KESTAVOR_BENCH_STRACE_STEPS=10 KESTAVOR_BENCH_STRACE_PAUSE_MS=$pause \
+        "$(command -v strace)" -f -qq -y -o "$tmp/trace" -e trace=%file,%desc,mmap "$program" > "$tmp/out" 2> "$tmp/err"; then
       echo "  $kind: not measured: $(tail -n 1 "$tmp/err")"
       continue
     fi

@@ -183,7 +183,7 @@ public:
         if (m_buckets == 0 || name.isEmpty())
             return images;
         quint32 offset = u32(m_hashOffset + 4 + 4 * (hash(name) % m_buckets));
-        while (offset != 0) {
+        while (offset != kNone && offset != 0) {
             if (std::strcmp(m_bytes.constData() + u32(offset + 4), name.constData()) == 0) {
                 const quint32 list = u32(offset + 8);
                 const quint32 count = u32(list);
@@ -197,6 +197,9 @@ public:
     }
 
 private:
+    // The end of a chain, and an empty bucket (GTK writes all ones; 0 is never a record's place either).
+    static constexpr quint32 kNone = 0xffffffff;
+
     // GTK's hash of a name: its bytes as signed chars.
     static quint32 hash(const QByteArray& name)
     {
@@ -241,7 +244,7 @@ private:
         // bytes can hold means a chain that runs in a circle.
         quint64 records = 0;
         for (quint32 b = 0; b < m_buckets; ++b) {
-            for (quint32 at = u32(m_hashOffset + 4 + 4 * b); at != 0; at = u32(at)) {
+            for (quint32 at = u32(m_hashOffset + 4 + 4 * b); at != kNone && at != 0; at = u32(at)) {
                 if (++records > size() / 12 || !fits(at, 12) || !textAt(u32(at + 4)))
                     return false;
                 const quint32 list = u32(at + 8);
