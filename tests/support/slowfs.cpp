@@ -2,10 +2,11 @@
 // end-to-end tests put a slot's file on it to stand for a slow or dead
 // network mount.
 //
-//   slowfs SOURCE MOUNTPOINT DELAY_MS
+//   slowfs SOURCE MOUNTPOINT DELAY_MS [--ctime-is-mtime]
 //
 // Shows the folder SOURCE at MOUNTPOINT and waits DELAY_MS before answering
-// each request. SIGUSR1 makes it hang: every request from then on (and every
+// each request. With --ctime-is-mtime a file's change time is reported as its
+// modification time, as SFTP and WebDAV mounts report it. SIGUSR1 makes it hang: every request from then on (and every
 // one still waiting out its delay) is held without an answer; SIGUSR2 lets the
 // held ones go and answers again. It runs in the foreground until unmounted
 // (fusermount3 -u -z MOUNTPOINT) or sent SIGTERM. The kernel is told to keep
@@ -34,6 +35,7 @@ namespace {
 
 std::string g_source;
 long g_delayMs = 0;
+bool g_ctimeIsMtime = false;
 // Written from the signal handlers: lock-free, so safe there.
 std::atomic<bool> g_hung{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -81,7 +83,11 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg)
 int fs_getattr(const char* path, struct stat* st, fuse_file_info*)
 {
     holdRequest("getattr", path);
-    return lstat(real(path).c_str(), st) == 0 ? 0 : -errno;
+    if (lstat(real(path).c_str(), st) != 0)
+        return -errno;
+    if (g_ctimeIsMtime)
+        st->st_ctim = st->st_mtim;
+    return 0;
 }
 
 int fs_access(const char* path, int mask)
@@ -147,8 +153,9 @@ int fs_release(const char*, fuse_file_info* fi)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS\n");
+    g_ctimeIsMtime = argc == 5 && std::strcmp(argv[4], "--ctime-is-mtime") == 0;
+    if (argc != 4 && !g_ctimeIsMtime) {
+        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS [--ctime-is-mtime]\n");
         return 2;
     }
     char resolved[PATH_MAX];
