@@ -44,6 +44,7 @@ public:
     QList<QRect> availableAreas() override;
     bool placesKnown() override;
     void setPlaceCheckCallback(std::function<void()> callback) override;
+    void setThemeChangeCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
@@ -60,12 +61,17 @@ private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
     std::unique_ptr<QObject> watchPlaces();
-    // Hands the toolkit's icon theme settings to the looks, once.
+    // Hands the toolkit's icon theme settings to the looks: at the first look,
+    // and again when the toolkit says the theme changed.
     void learnThemePlaces();
+    IconThemePlaces themePlacesNow();
+    void themeChanged();
     void watchScreen(QScreen* screen, QObject* context);
     void placeCheckSoon();
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
     bool m_themePlacesKnown = false;
+    std::unique_ptr<QObject> m_themeWatcher;
+    std::function<void()> m_themeChange;
     // A few threads for the looks: each one stuck on a file system that never
     // answers is lost, and the others go on.
     std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(16);
