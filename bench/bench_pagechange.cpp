@@ -434,8 +434,8 @@ Fixture& fixture()
         return f;
     }
     QStringList entries{dir + QStringLiteral("/app%1.desktop").arg(kKinds[3].firstOffset + 1)};
-    for (const QString& path : system)
-        entries << path;
+    for (const QString& systemEntry : system)
+        entries << systemEntry;
     for (const QString& entry : std::as_const(entries)) {
         const FileFacts facts = f.platform.files().fileFacts(entry);
         if (facts.kind != FileKind::DesktopEntry || f.platform.files().themeIcon(facts.icon, 32).isNull()) {
