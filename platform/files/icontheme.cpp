@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -153,8 +155,11 @@ bool isRegularFile(const QString& path)
 }
 
 // The GTK icon cache (icon-theme.cache) of a theme folder: the names of its
-// pictures, and for each the folders that hold it with the endings there. All
-// numbers are big-endian; every offset is checked once, when it is read in.
+// pictures, and for each the folders that hold it with the endings there. Only
+// the few bytes a look-up needs are read (the largest caches are megabytes),
+// from the file as it was opened; every offset is checked before it is used,
+// and a chain is followed for a bounded number of steps, so a damaged cache
+// finds nothing rather than something wrong. All numbers are big-endian.
 class IconCache {
 public:
     static constexpr quint16 kHasSvg = 2;
@@ -165,33 +170,92 @@ public:
         quint16 flags;
     };
 
-    // The cache in bytes when it is whole and of the known version.
-    static std::optional<IconCache> read(QByteArray bytes)
+    // The cache at path when it is a regular file of the known version with a
+    // whole list of folders; null otherwise.
+    static std::shared_ptr<const IconCache> open(const QByteArray& path)
     {
-        IconCache cache;
-        cache.m_bytes = std::move(bytes);
-        if (!cache.check())
-            return std::nullopt;
+        auto cache = std::shared_ptr<IconCache>(new IconCache);
+        cache->m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat st { };
+        if (cache->m_fd < 0 || ::fstat(cache->m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxCacheBytes)
+            return {};
+        cache->m_size = quint64(st.st_size);
+        quint32 dirList = 0, dirCount = 0;
+        if (cache->u16(0) != std::optional<quint16>(1) || !cache->u32(4, cache->m_hashOffset) || !cache->u32(8, dirList)
+            || !cache->u32(dirList, dirCount) || !cache->u32(cache->m_hashOffset, cache->m_buckets)
+            || dirCount > 0xffff)
+            return {};
+        std::vector<quint32> offsets(dirCount);
+        if (!cache->read(dirList + 4ull, offsets.data(), 4ull * dirCount))
+            return {};
+        for (quint32& offset : offsets)
+            offset = qFromBigEndian(offset);
+        // The names lie together: one read for them all where they do.
+        QByteArray names;
+        quint64 namesAt = 0;
+        if (!offsets.empty()) {
+            const auto [low, high] = std::minmax_element(offsets.cbegin(), offsets.cend());
+            if (*high - *low < kMostTextBytes * 64 && *low < cache->m_size) {
+                namesAt = *low;
+                names.resize(qsizetype(std::min<quint64>(*high - *low + kMostTextBytes, cache->m_size - *low)));
+                if (!cache->read(namesAt, names.data(), quint64(names.size())))
+                    return {};
+            }
+        }
+        for (const quint32 offset : offsets) {
+            std::optional<QByteArray> name;
+            const qsizetype end = names.isEmpty() ? -1 : names.indexOf('\0', qsizetype(offset - namesAt));
+            if (end >= 0)
+                name = names.mid(qsizetype(offset - namesAt), end - qsizetype(offset - namesAt));
+            else
+                name = cache->text(offset);
+            if (!name)
+                return {};
+            cache->m_directories << QString::fromUtf8(*name);
+        }
         return cache;
     }
+
+    ~IconCache()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    IconCache(const IconCache&) = delete;
+    IconCache& operator=(const IconCache&) = delete;
 
     const QStringList& directories() const { return m_directories; }
 
     std::vector<Image> lookup(const QByteArray& name) const
     {
         std::vector<Image> images;
-        if (m_buckets == 0 || name.isEmpty())
+        quint32 offset = 0;
+        if (m_buckets == 0 || name.isEmpty() || !u32(m_hashOffset + 4ull + 4ull * (hash(name) % m_buckets), offset))
             return images;
-        quint32 offset = u32(m_hashOffset + 4 + 4 * (hash(name) % m_buckets));
-        while (offset != kNone && offset != 0) {
-            if (std::strcmp(m_bytes.constData() + u32(offset + 4), name.constData()) == 0) {
-                const quint32 list = u32(offset + 8);
-                const quint32 count = u32(list);
-                for (quint32 i = 0; i < count; ++i)
-                    images.push_back({u16(list + 4 + 8 * i), u16(list + 6 + 8 * i)});
+        for (int step = 0; step < kMostSteps && offset != kNone && offset != 0; ++step) {
+            quint32 record[3];
+            if (!read(offset, record, sizeof record))
+                return images;
+            const std::optional<QByteArray> recorded = text(qFromBigEndian(record[1]));
+            if (!recorded)
+                return images;
+            if (*recorded == name) {
+                const quint32 list = qFromBigEndian(record[2]);
+                quint32 count = 0;
+                if (!u32(list, count) || count > quint32(m_directories.size()))
+                    return images;
+                std::vector<quint16> entries(size_t(count) * 4);
+                if (!read(list + 4ull, entries.data(), 8ull * count))
+                    return images;
+                for (quint32 i = 0; i < count; ++i) {
+                    const quint16 directory = qFromBigEndian(entries[4 * i]);
+                    if (directory >= m_directories.size())
+                        return {};
+                    images.push_back({directory, qFromBigEndian(entries[4 * i + 1])});
+                }
                 return images;
             }
-            offset = u32(offset);
+            offset = qFromBigEndian(record[0]);
         }
         return images;
     }
@@ -199,6 +263,12 @@ public:
 private:
     // The end of a chain, and an empty bucket (GTK writes all ones; 0 is never a record's place either).
     static constexpr quint32 kNone = 0xffffffff;
+    // Far more names than any theme puts in one bucket.
+    static constexpr int kMostSteps = 4096;
+    // A folder's or a picture's name, with its NUL.
+    static constexpr quint64 kMostTextBytes = 1024;
+
+    IconCache() = default;
 
     // GTK's hash of a name: its bytes as signed chars.
     static quint32 hash(const QByteArray& name)
@@ -209,57 +279,52 @@ private:
         return h;
     }
 
-    quint32 size() const { return quint32(m_bytes.size()); }
-    quint16 u16(quint32 at) const
+    bool read(quint64 at, void* out, quint64 n) const
     {
-        const auto* p = reinterpret_cast<const uchar*>(m_bytes.constData()) + at;
-        return quint16(p[0] << 8 | p[1]);
-    }
-    quint32 u32(quint32 at) const { return quint32(u16(at)) << 16 | u16(at + 2); }
-    bool fits(quint64 at, quint64 n) const { return at <= size() && n <= size() - at; }
-    // A NUL-terminated text at the offset, inside the bytes.
-    bool textAt(quint32 at) const { return at < size() && std::memchr(m_bytes.constData() + at, 0, size() - at); }
-
-    bool check()
-    {
-        if (m_bytes.size() > kMaxCacheBytes || !fits(0, 12) || u16(0) != 1)
+        if (at > m_size || n > m_size - at)
             return false;
-        m_hashOffset = u32(4);
-        const quint32 dirList = u32(8);
-        if (!fits(dirList, 4) || !fits(m_hashOffset, 4))
-            return false;
-        const quint32 dirCount = u32(dirList);
-        if (dirCount > 0xffff || !fits(dirList + 4ull, 4ull * dirCount))
-            return false;
-        for (quint32 i = 0; i < dirCount; ++i) {
-            const quint32 at = u32(dirList + 4 + 4 * i);
-            if (!textAt(at))
+        auto* to = static_cast<char*>(out);
+        while (n > 0) {
+            const ssize_t got = ::pread(m_fd, to, size_t(n), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
                 return false;
-            m_directories << QString::fromUtf8(m_bytes.constData() + at);
-        }
-        m_buckets = u32(m_hashOffset);
-        if (!fits(m_hashOffset + 4ull, 4ull * m_buckets))
-            return false;
-        // Every chain to its end, each record whole; more records than the
-        // bytes can hold means a chain that runs in a circle.
-        quint64 records = 0;
-        for (quint32 b = 0; b < m_buckets; ++b) {
-            for (quint32 at = u32(m_hashOffset + 4 + 4 * b); at != kNone && at != 0; at = u32(at)) {
-                if (++records > size() / 12 || !fits(at, 12) || !textAt(u32(at + 4)))
-                    return false;
-                const quint32 list = u32(at + 8);
-                if (!fits(list, 4) || !fits(list + 4ull, 8ull * u32(list)))
-                    return false;
-                for (quint32 i = 0; i < u32(list); ++i) {
-                    if (u16(list + 4 + 8 * i) >= dirCount)
-                        return false;
-                }
-            }
+            to += got;
+            at += quint64(got);
+            n -= quint64(got);
         }
         return true;
     }
+    std::optional<quint16> u16(quint64 at) const
+    {
+        quint16 value = 0;
+        return read(at, &value, 2) ? std::optional<quint16>(qFromBigEndian(value)) : std::nullopt;
+    }
+    bool u32(quint64 at, quint32& value) const
+    {
+        if (!read(at, &value, 4))
+            return false;
+        value = qFromBigEndian(value);
+        return true;
+    }
+    // The NUL-ended text at the offset; nullopt when it runs past the file or a sensible length.
+    std::optional<QByteArray> text(quint64 at) const
+    {
+        if (at >= m_size)
+            return std::nullopt;
+        QByteArray bytes(qsizetype(std::min(kMostTextBytes, m_size - at)), '\0');
+        if (!read(at, bytes.data(), quint64(bytes.size())))
+            return std::nullopt;
+        const qsizetype end = bytes.indexOf('\0');
+        if (end < 0)
+            return std::nullopt;
+        bytes.truncate(end);
+        return bytes;
+    }
 
-    QByteArray m_bytes;
+    int m_fd = -1;
+    quint64 m_size = 0;
     quint32 m_hashOffset = 0;
     quint32 m_buckets = 0;
     QStringList m_directories;
@@ -325,27 +390,30 @@ struct LooseFolder {
     Listing listing;
 };
 
-// The groups of an index file, each a map of its keys. Lines are "key=value",
-// groups "[name]"; blank lines and comments are skipped.
+// The groups of an index file, each a map of the keys the look-up uses. Lines
+// are "key=value", groups "[name]"; blank lines and comments are skipped.
 QHash<QString, QMap<QString, QString>> readIndex(const QString& path)
 {
     QHash<QString, QMap<QString, QString>> groups;
     const std::optional<QByteArray> bytes = readRegularFile(path, kMaxIndexBytes);
     if (!bytes)
         return groups;
+    static const QSet<QByteArray> used{"Size", "Type", "Threshold", "MinSize", "MaxSize", "Scale", "Inherits"};
     QString group;
     for (const QByteArray& raw : bytes->split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            group = line.mid(1, line.size() - 2).trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            group = QString::fromUtf8(line.mid(1, line.size() - 2).trimmed());
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
+        const qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             continue;
-        groups[group].insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        const QByteArray key = line.left(equals).trimmed();
+        if (used.contains(key))
+            groups[group].insert(QString::fromLatin1(key), QString::fromUtf8(line.mid(equals + 1).trimmed()));
     }
     return groups;
 }
@@ -366,10 +434,7 @@ std::shared_ptr<const IconCache> usableCache(const QString& contentDir, const St
 {
     if (!cacheStamp.exists || milliseconds(cacheStamp) < milliseconds(dirStamp))
         return {};
-    const std::optional<QByteArray> bytes = readRegularFile(QFile::decodeName(cacheStamp.path), kMaxCacheBytes);
-    if (!bytes)
-        return {};
-    std::optional<IconCache> cache = IconCache::read(*bytes);
+    std::shared_ptr<const IconCache> cache = IconCache::open(cacheStamp.path);
     if (!cache)
         return {};
     for (const QString& folder : cache->directories()) {
@@ -377,7 +442,7 @@ std::shared_ptr<const IconCache> usableCache(const QString& contentDir, const St
         if (stamp.exists && milliseconds(stamp) > milliseconds(cacheStamp))
             return {};
     }
-    return std::make_shared<const IconCache>(std::move(*cache));
+    return cache;
 }
 
 // The names in the theme's folders under contentDir, from one listing of each
@@ -485,12 +550,11 @@ std::shared_ptr<const Theme> loadTheme(const QStringList& searchPaths, const QSt
             theme->stamps.push_back(cacheStamp);
             dir.cache = usableCache(dir.path, dirStamps[i], cacheStamp);
             if (dir.cache) {
-                for (const QString& cached : dir.cache->directories()) {
-                    const auto folder = std::find_if(theme->folders.cbegin(), theme->folders.cend(),
-                                                     [&](const ThemeFolder& f) { return f.path == cached; });
-                    dir.cacheFolders.push_back(folder == theme->folders.cend() ? -1
-                                                                               : int(folder - theme->folders.cbegin()));
-                }
+                QHash<QString, int> byPath;
+                for (int f = int(theme->folders.size()) - 1; f >= 0; --f)
+                    byPath.insert(theme->folders[size_t(f)].path, f);
+                for (const QString& cached : dir.cache->directories())
+                    dir.cacheFolders.push_back(byPath.value(cached, -1));
             } else {
                 listTheme(dir, theme->folders, theme->stamps);
             }
