@@ -149,6 +149,8 @@ private slots:
     void longNamesEndAtOnce();
     void changedFoldersSeenAtTheNextLook_data();
     void changedFoldersSeenAtTheNextLook();
+    void damagedCacheGivesNoWrongFile_data();
+    void damagedCacheGivesNoWrongFile();
 };
 
 void tst_platform_pictures::rasterBudget_data()
@@ -494,6 +496,57 @@ void tst_platform_pictures::changedFoldersSeenAtTheNextLook()
     QVERIFY(found(before ? x32 : QString()));
     now += 1;
     QVERIFY(found(afterFile));
+}
+
+void tst_platform_pictures::damagedCacheGivesNoWrongFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut after its header") << "cut 12";
+    QTest::newRow("cut in half") << "cut half";
+    QTest::newRow("one byte short") << "cut 1";
+    QTest::newRow("every offset past the end") << "ones";
+    QTest::newRow("every offset at one record, a chain in a circle") << "circle";
+    QTest::newRow("another version") << "version";
+}
+
+// A damaged icon-theme.cache never names a file the theme does not hold, and
+// no look-up in it runs on.
+void tst_platform_pictures::damagedCacheGivesNoWrongFile()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir root;
+    QVERIFY(writeLayout(root.path(),
+                        {kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32", "png a/hicolor/48x48/apps/x.png 48x48",
+                         "svg a/hicolor/scalable/apps/z.svg"}));
+    if (!cacheThemes(root.path()))
+        QSKIP("gtk-update-icon-cache is missing (gtk-update-icon-cache)");
+    QFile cache(root.filePath(QStringLiteral("a/hicolor/icon-theme.cache")));
+    QVERIFY(cache.open(QIODevice::ReadWrite));
+    QByteArray bytes = cache.readAll();
+    QVERIFY(bytes.size() > 64);
+    if (damage == u"cut 12")
+        bytes.truncate(12);
+    else if (damage == u"cut half")
+        bytes.truncate(bytes.size() / 2);
+    else if (damage == u"cut 1")
+        bytes.chop(1);
+    for (qsizetype at = 12; at + 4 <= bytes.size(); at += 4) {
+        if (damage == u"ones")
+            bytes.replace(at, 4, QByteArray(4, '\xff'));
+        else if (damage == u"circle")
+            bytes.replace(at, 4, QByteArray("\0\0\0\x0c", 4));
+    }
+    if (damage == u"version")
+        bytes[1] = 2;
+    QVERIFY(cache.resize(0) && cache.write(bytes) == bytes.size());
+    cache.close();
+    const IconThemePlaces places{{root.filePath(QStringLiteral("a"))}, QStringLiteral("hicolor"), QString(), {}};
+    IconThemeIndex index;
+    for (const auto& [name, file] : {std::pair{"x", "a/hicolor/32x32/apps/x.png"},
+                                     std::pair{"z", "a/hicolor/scalable/apps/z.svg"}, std::pair{"y", ""}}) {
+        const QString found = index.find(places, QLatin1String(name), 32);
+        QVERIFY2(found.isEmpty() || found == root.filePath(QLatin1String(file)), qPrintable(found));
+    }
 }
 
 int main(int argc, char** argv)
