@@ -5,8 +5,9 @@
 # every round) on one Xvfb server. Each is timed by startwatch from its start
 # until the last paint of its window before 400 ms without one (what a launcher
 # shows at start is all drawn then); the bar's first frame, and the time from it
-# to the last picture, are given too. The bar learns its theme as on a KDE
-# desktop (kdeglobals), tint2 from its own setting. The programs run on the two
+# to the last picture, are given too, and the first frame of an empty Qt window
+# of the bar's size (bench/floor), the floor of any Qt program here. The bar
+# learns its theme as on a KDE desktop (kdeglobals), tint2 from its own setting. The programs run on the two
 # CPUs most idle over the half second before (BENCH_CPUS chooses them), the X
 # server and the window manager on a third (BENCH_SERVER_CPU). Skipped, with
 # the reason, where openbox, tint2, Papirus or the entries are missing.
@@ -63,6 +64,7 @@ measure() { # CASE
   local out
   case "$1" in
     tint2) out=$(STARTWATCH_SETTLE_MS=400 "$watch" tint2 tint2 -c "$TMPD/tint2rc" 2> "$TMPD/err.txt") ;;
+    floor) out=$(STARTWATCH_SETTLE_MS=400 "$watch" "KESTAVOR V4.0" "$BUILD/bench/floor" 2> "$TMPD/err.txt") ;;
     bar) out=$(STARTWATCH_SETTLE_MS=400 XDG_CONFIG_HOME="$TMPD/bar" XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 \
       "$watch" "KESTAVOR V4.0" "$BUILD/kestavor40" 2> "$TMPD/err.txt") ;;
   esac || { echo "  $1 failed: $(tail -n 3 "$TMPD/err.txt")" >&2; return 0; }
@@ -70,10 +72,11 @@ measure() { # CASE
   echo "$first" >> "$TMPD/$1-first.txt"
   echo "$last" >> "$TMPD/$1-last.txt"
 }
-for case in tint2 bar; do measure "$case"; done
-: > "$TMPD/tint2-first.txt"; : > "$TMPD/tint2-last.txt"; : > "$TMPD/bar-first.txt"; : > "$TMPD/bar-last.txt"
+cases=(tint2 bar floor)
+for case in "${cases[@]}"; do measure "$case"; done
+for case in "${cases[@]}"; do : > "$TMPD/$case-first.txt"; : > "$TMPD/$case-last.txt"; done
 for i in $(seq "$RUNS"); do
-  if [ $((i % 2)) -eq 0 ]; then measure tint2; measure bar; else measure bar; measure tint2; fi
+  for k in 0 1 2; do measure "${cases[$(((i + k) % 3))]}"; done
 done
 t=$(median < "$TMPD/tint2-last.txt"); b=$(median < "$TMPD/bar-last.txt"); f=$(median < "$TMPD/bar-first.txt")
 ratio=$(paste "$TMPD/bar-last.txt" "$TMPD/tint2-last.txt" | awk "{print \$1 / \$2}" | median)
@@ -81,4 +84,5 @@ gap=$(paste "$TMPD/bar-last.txt" "$TMPD/bar-first.txt" | awk "{printf \"%.2f\\n\
 printf "  tint2, launcher drawn        %8.2f ms\n" "$t"
 printf "  bar, five pictures drawn     %8.2f ms   %.3f x tint2 (median of the rounds'"'"' ratios)\n" "$b" "$ratio"
 printf "  bar, first frame             %8.2f ms; first frame to the fifth picture %.2f ms\n" "$f" "$gap"
+printf "  floor, an empty Qt window    %8.2f ms\n" "$(median < "$TMPD/floor-first.txt")"
 '
