@@ -11,8 +11,22 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <utime.h>
+
+namespace {
+
+// Makes a picture and counts how often it was asked to.
+std::function<QImage()> countingMaker(int& made)
+{
+    return [&made] {
+        ++made;
+        return QImage(4, 4, QImage::Format_ARGB32);
+    };
+}
+
+} // namespace
 
 // A picture is made again exactly when its file may have changed.
 class tst_platform_keptpictures : public QObject {
@@ -47,10 +61,7 @@ void tst_platform_keptpictures::madeAgainWhenTheFileChanges()
     QVERIFY(testsupport::writeFile(path, "first"));
     KeptPictures kept;
     int made = 0;
-    const auto make = [&] {
-        ++made;
-        return QImage(4, 4, QImage::Format_ARGB32);
-    };
+    const auto make = countingMaker(made);
     kept.picture(path, 32, 0, make);
     int size = 32, way = 0;
     if (change == u"rewrite") {
@@ -129,10 +140,7 @@ void tst_platform_keptpictures::bytesComparedWhereTimesCannotTell()
 
     KeptPictures kept;
     int made = 0;
-    const auto make = [&] {
-        ++made;
-        return QImage(4, 4, QImage::Format_ARGB32);
-    };
+    const auto make = countingMaker(made);
     kept.picture(seen, 32, 0, make);
     struct stat before { };
     QVERIFY(::stat(QFile::encodeName(original).constData(), &before) == 0);
