@@ -16,12 +16,12 @@ program=$build/bench/bench_pagechange
 command -v strace > /dev/null || { echo "pagestep_strace.sh: strace is not installed"; exit 0; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-count() { # TRACE STEPS: the calls between the marks, per step, and the failing ones
+count() { # TRACE STEPS: the calls between the marks, per step
   python3 - "$1" "$2" <<'PY'
 import re, sys
 lines = open(sys.argv[1], errors="replace").read().splitlines()
 steps = int(sys.argv[2])
-inside, calls, failing, store, names = False, 0, 0, 0, {}
+inside, calls, store, names = False, 0, 0, {}
 path_calls = {"open", "openat", "openat2", "stat", "lstat", "newfstatat", "statx", "access", "faccessat",
               "faccessat2", "readlink", "readlinkat", "getcwd", "chdir", "statfs", "mkdir", "unlink", "rename"}
 fd_calls = {"read", "pread64", "readv", "getdents64", "fstat", "lseek", "close", "fstatfs", "mmap", "fcntl",
@@ -56,10 +56,8 @@ for line in lines:
         store += 1
         continue
     names[name] = names.get(name, 0) + 1
-    if re.search(r"= -1 E", line):
-        failing += 1
-print("%.1f calls a step (%.1f failing), %.1f of them the store's; the others: %s" % (
-      calls / steps, failing / steps, store / steps,
+print("%.1f calls a step, %.1f of them the store's; the others: %s" % (
+      calls / steps, store / steps,
       ", ".join("%s %.1f" % (k, v / steps) for k, v in sorted(names.items(), key=lambda kv: -kv[1]))))
 PY
 }
