@@ -62,6 +62,7 @@ struct Stamp {
     off_t size = 0;
     qint64 modifiedNs = 0;
     bool folder = false;
+    bool regular = false;
     // Changed so lately that a change to come may leave the same time.
     bool racy = false;
 
@@ -77,6 +78,7 @@ struct Stamp {
         stamp.size = st->st_size;
         stamp.modifiedNs = nanoseconds(st->st_mtim);
         stamp.folder = S_ISDIR(st->st_mode);
+        stamp.regular = S_ISREG(st->st_mode);
         stamp.racy = stamp.modifiedNs > realNowNs() - kRacyNs;
         return stamp;
     }
@@ -432,7 +434,9 @@ qint64 milliseconds(const Stamp& stamp) { return stamp.modifiedNs / 1'000'000; }
 // theme folder, nor than any folder it lists.
 std::shared_ptr<const IconCache> usableCache(const QString& contentDir, const Stamp& dirStamp, const Stamp& cacheStamp)
 {
-    if (!cacheStamp.exists || milliseconds(cacheStamp) < milliseconds(dirStamp))
+    // Only a regular file is opened: even without waiting, opening a named pipe
+    // would let a writer that waits in open() go on.
+    if (!cacheStamp.regular || milliseconds(cacheStamp) < milliseconds(dirStamp))
         return {};
     std::shared_ptr<const IconCache> cache = IconCache::open(cacheStamp.path);
     if (!cache)
