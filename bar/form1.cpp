@@ -249,6 +249,7 @@ void Form1::connectHandlers()
     m_platform.setTrayCallback([this](TrayEvent event) { Form_MouseMove(event); });
     m_platform.setTrayShownCallback([this] { trayIconShown(); });
     m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
+    m_platform.setThemeChangeCallback([this] { strip->showPageAgain(); });
 }
 
 Form1::~Form1()
@@ -257,6 +258,7 @@ Form1::~Form1()
     m_platform.setTrayCallback({});
     m_platform.setTrayShownCallback({});
     m_platform.setPlaceCheckCallback({});
+    m_platform.setThemeChangeCallback({});
 }
 
 void Form1::Form_Load()

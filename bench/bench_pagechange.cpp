@@ -10,16 +10,29 @@
 //          file is read: the cost of a page change apart from the icons);
 //   entries  five desktop entries, checked through GIO, whose icons come from
 //          an icon theme (hicolor under XDG_DATA_DIRS, 32 and 48 pixels);
-//   native   five executable scripts whose icons the theme has by their names.
+//   native   five executable scripts whose icons the theme has by their names;
+//   debian   five of the system's own desktop entries (tint2's, openbox's...)
+//          whose icons the large Papirus theme has, where both are installed.
+// The icon theme is Papirus where it is installed (the entries' and scripts'
+// icons are then found in hicolor, after the large theme has been searched for
+// them), else hicolor alone.
+// The floor is a Qt pager that redraws known pictures: a scroll bar whose
+// change sets ten labels' pictures from pictures made beforehand, measured in
+// the same run, with and without the repaint.
 // Each is measured without and with the repaint of the bar's controls. The
 // strip looks at the files on the platform's workers and applies their answers
 // later on this thread, so a step lasts until every picture of the new page is
 // shown (the bar logs each one); the CPU time is the whole process's, workers
 // included. Prints the medians and the ratios big / small, big / stock, and
 // entries and native against small (five EXE slots), and the CPU time of a step
-// onto five desktop entries; a page change should take well under a frame
-// (16 ms), and the size of the files should not matter. Runs on the offscreen
-// Qt platform.
+// of each kind against the floor's; a page change should take well under a
+// frame (16 ms), and the size of the files should not matter. Runs on the
+// offscreen Qt platform.
+// With KESTAVOR_BENCH_STRACE_KIND=NAME the program measures nothing: it makes
+// the same fixture, steps twice onto that kind's pages, then makes
+// KESTAVOR_BENCH_STRACE_STEPS steps (10 by default, KESTAVOR_BENCH_STRACE_PAUSE_MS
+// apart) between two marks that a system-call trace can find: failing access()
+// calls of /kestavor-bench-strace-begin and -end (bench/pagestep_strace.sh).
 
 #include "platform/qtplatform.h"
 #include "settings/keys.h"
@@ -33,21 +46,28 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmap>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,7 +81,28 @@ struct Kind {
     const char* name;
     int firstOffset;
 };
-constexpr Kind kKinds[] = {{"big", 0}, {"small", 10}, {"stock", 20}, {"entries", 30}, {"native", 40}};
+constexpr Kind kKinds[] = {{"big", 0}, {"small", 10}, {"stock", 20}, {"entries", 30}, {"native", 40}, {"debian", 50}};
+constexpr int kDebianKind = 5;
+
+const char* const kPapirus = "/usr/share/icons/Papirus/index.theme";
+
+// The system's desktop entries the debian kind shows, where the Papirus theme
+// is installed: the first five of these that are there ("" for none).
+std::vector<QString> debianEntries()
+{
+    std::vector<QString> found;
+    if (::access(kPapirus, R_OK) != 0)
+        return found;
+    for (const char* name :
+         {"tint2", "tint2conf", "openbox", "display-im6.q16", "metacity", "vim", "panel-preferences", "mutter"}) {
+        const QString path = QStringLiteral("/usr/share/applications/%1.desktop").arg(QLatin1String(name));
+        if (found.size() < size_t(kDisplayPositions) && ::access(QFile::encodeName(path).constData(), R_OK) == 0)
+            found.push_back(path);
+    }
+    if (found.size() < size_t(kDisplayPositions))
+        found.clear();
+    return found;
+}
 
 void putLe16(QByteArray& out, quint16 v)
 {
@@ -362,6 +403,15 @@ Fixture& fixture()
             special[IconKey(nativeSlot)] = QString();
         }
     }
+    // The same five system entries on both pages of the debian kind.
+    const std::vector<QString> system = debianEntries();
+    for (size_t i = 0; i < system.size(); ++i) {
+        for (int page = 0; page < 2; ++page) {
+            const int slot = kKinds[kDebianKind].firstOffset + page * kDisplayPositions + int(i) + 1;
+            special[SlotKey(slot)] = system[i];
+            special[IconKey(slot)] = QString();
+        }
+    }
 
     const QString path = dir + QStringLiteral("/kestavor40/settings.sqlite3");
     // Made as the bar makes it, by its first save.
@@ -383,11 +433,15 @@ Fixture& fixture()
         f.error = "the icon reader gives no icon for the test executable";
         return f;
     }
-    const QString entry = dir + QStringLiteral("/app%1.desktop").arg(kKinds[3].firstOffset + 1);
-    const FileFacts facts = f.platform.files().fileFacts(entry);
-    if (facts.kind != FileKind::DesktopEntry || f.platform.files().themeIcon(facts.icon, 32).isNull()) {
-        f.error = "the desktop entries or their theme icons are not found";
-        return f;
+    QStringList entries{dir + QStringLiteral("/app%1.desktop").arg(kKinds[3].firstOffset + 1)};
+    for (const QString& systemEntry : system)
+        entries << systemEntry;
+    for (const QString& entry : std::as_const(entries)) {
+        const FileFacts facts = f.platform.files().fileFacts(entry);
+        if (facts.kind != FileKind::DesktopEntry || f.platform.files().themeIcon(facts.icon, 32).isNull()) {
+            f.error = "the desktop entry " + entry.toStdString() + " or its theme icon is not found";
+            return f;
+        }
     }
 
     f.strip = testsupport::makeStrip(f.frame, *f.store, f.platform, QSize(208, 62),
@@ -448,12 +502,74 @@ void BM_PageChange(benchmark::State& state)
     state.SetLabel(std::string(kind.name) + ", " + std::to_string(pictures) + " pictures");
 }
 
+// The floor: a Qt pager whose change sets the ten pictures of the five
+// positions from pictures it knows already.
+struct Pager {
+    std::unique_ptr<QWidget> frame;
+    QScrollBar* bar = nullptr;
+    std::vector<QLabel*> labels;
+    std::vector<QPixmap> pictures;
+};
+
+// Made at its first benchmark, gone before the application.
+std::unique_ptr<Pager> madePager;
+
+Pager& pager()
+{
+    if (madePager)
+        return *madePager;
+    madePager = std::make_unique<Pager>();
+    Pager& p = *madePager;
+    p.frame = std::make_unique<QWidget>();
+    p.frame->resize(208, 62);
+    p.bar = new QScrollBar(Qt::Horizontal, p.frame.get());
+    p.bar->setGeometry(18, 44, 190, 16);
+    p.bar->setRange(0, 5);
+    for (int k = 0; k < 2 * kDisplayPositions; ++k) {
+        auto* label = new QLabel(p.frame.get());
+        label->setGeometry(18 + (k / 2) * 38, 9, 36, 36);
+        p.labels.push_back(label);
+    }
+    for (int page = 0; page < 2; ++page) {
+        for (int k = 0; k < kDisplayPositions; ++k) {
+            QImage image = iconPicture(32);
+            image.setPixel(page, k, qRgb(page * 100, k * 40, 7));
+            p.pictures.push_back(QPixmap::fromImage(image));
+        }
+    }
+    QObject::connect(p.bar, &QScrollBar::valueChanged, p.frame.get(), [&p](int value) {
+        const int page = value / kDisplayPositions;
+        for (int k = 0; k < 2 * kDisplayPositions; ++k)
+            p.labels[size_t(k)]->setPixmap(p.pictures[size_t(page * kDisplayPositions + k / 2)]);
+    });
+    p.frame->show();
+    QApplication::processEvents();
+    return p;
+}
+
+void BM_PagerFloor(benchmark::State& state)
+{
+    Pager& p = pager();
+    const bool paint = state.range(0) != 0;
+    int page = 0;
+    for (auto _ : state) {
+        page ^= 1;
+        p.bar->setValue(page * kDisplayPositions);
+        QApplication::processEvents();
+        if (paint)
+            p.frame->repaint();
+    }
+    state.SetLabel("floor, 10 pictures");
+}
+
 void kinds(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"kind", "paint"});
+    const bool debian = !debianEntries().empty();
     for (int paint : {0, 1})
         for (int k = 0; k < int(std::size(kKinds)); ++k)
-            b->Args({k, paint});
+            if (k != kDebianKind || debian)
+                b->Args({k, paint});
     b->UseRealTime()
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMicrosecond)
@@ -462,6 +578,15 @@ void kinds(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_PageChange)->Apply(kinds);
+BENCHMARK(BM_PagerFloor)
+    ->ArgName("paint")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // Shows the usual table and keeps the medians, to print the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -477,8 +602,10 @@ public:
         for (const Run& run : runs) {
             m_failed = m_failed || run.error_occurred;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
-                m_medians[run.run_name.args] = run.GetAdjustedRealTime();
-                m_cpuMedians[run.run_name.args] = run.GetAdjustedCPUTime();
+                const bool floor = run.run_name.function_name == "BM_PagerFloor";
+                (floor ? m_floorCpu : m_cpuMedians)[run.run_name.args] = run.GetAdjustedCPUTime();
+                if (!floor)
+                    m_medians[run.run_name.args] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -505,14 +632,19 @@ public:
                             "entries / small %.2f, native / small %.2f\n",
                             "", entries, entries / 16000.0, native, native / 16000.0, entries / small, native / small);
         }
-        std::printf("median CPU time of the process (all threads) per page change:\n");
+        std::printf("median CPU time of the process (all threads) per page change, and against the Qt pager's:\n");
         for (int paint : {0, 1}) {
-            std::printf("  %-15s", paint ? "with repaint" : "without repaint");
+            const auto floor = m_floorCpu.find("paint:" + std::to_string(paint));
+            const double floorUs = floor == m_floorCpu.end() ? -1.0 : floor->second;
+            std::printf("  %-15s floor %.0f us;", paint ? "with repaint" : "without repaint", floorUs);
             for (int kind = 0; kind < int(std::size(kKinds)); ++kind) {
                 const auto found = m_cpuMedians.find("kind:" + std::to_string(kind)
                                                      + "/paint:" + std::to_string(paint));
-                if (found != m_cpuMedians.end())
-                    std::printf(" %s %.0f us", kKinds[kind].name, found->second);
+                if (found == m_cpuMedians.end())
+                    continue;
+                std::printf(" %s %.0f us", kKinds[kind].name, found->second);
+                if (floorUs > 0)
+                    std::printf(" = %.2f x", found->second / floorUs);
             }
             std::printf("\n");
         }
@@ -521,8 +653,46 @@ public:
 private:
     std::map<std::string, double> m_medians;
     std::map<std::string, double> m_cpuMedians;
+    std::map<std::string, double> m_floorCpu;
     bool m_failed = false;
 };
+
+// The steps a system-call trace counts: see the opening comment.
+int traceSteps(const QByteArray& kindName)
+{
+    const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                   [&](const Kind& k) { return kindName == k.name; });
+    Fixture& f = fixture();
+    if (kind == std::end(kKinds) || !f.error.empty()) {
+        std::fprintf(stderr, "cannot trace %s: %s\n", kindName.constData(),
+                     kind == std::end(kKinds) ? "no such kind" : f.error.c_str());
+        return 1;
+    }
+    const int steps = qEnvironmentVariableIsSet("KESTAVOR_BENCH_STRACE_STEPS")
+        ? qEnvironmentVariableIntValue("KESTAVOR_BENCH_STRACE_STEPS")
+        : 10;
+    const int pauseMs = qEnvironmentVariableIntValue("KESTAVOR_BENCH_STRACE_PAUSE_MS");
+    QScrollBar& bar = *testsupport::control<QScrollBar>(*f.frame, "HScroll1");
+    picturesPerStep(bar, kind->firstOffset);
+    const int pictures = picturesPerStep(bar, kind->firstOffset + kDisplayPositions);
+    (void)::access("/kestavor-bench-strace-begin", F_OK);
+    int page = 1;
+    for (int i = 0; i < steps; ++i) {
+        if (pauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        page ^= 1;
+        const int before = shownPictures;
+        bar.setValue(kind->firstOffset + page * kDisplayPositions);
+        if (!waitForPictures(before, pictures)) {
+            std::fprintf(stderr, "a page's pictures did not come within 2 s\n");
+            return 1;
+        }
+    }
+    (void)::access("/kestavor-bench-strace-end", F_OK);
+    std::printf("%d steps of %s, %d pictures each\n", steps, kind->name, pictures);
+    made.reset();
+    return 0;
+}
 
 } // namespace
 
@@ -535,6 +705,10 @@ int main(int argc, char** argv)
     // The bar logs each picture it shows; counted, not printed.
     QLoggingCategory::setFilterRules(QStringLiteral("kestavor.platform.debug=true"));
     passOn = qInstallMessageHandler(countShown);
+    if (::access(kPapirus, R_OK) == 0)
+        QIcon::setThemeName(QStringLiteral("Papirus"));
+    if (const QByteArray kind = qgetenv("KESTAVOR_BENCH_STRACE_KIND"); !kind.isEmpty())
+        return traceSteps(kind);
     // Repetitions of the kinds take turns, so that all see the same machine;
     // a later flag on the command line still wins.
     std::vector<char*> args(argv, argv + argc);
@@ -550,5 +724,6 @@ int main(int argc, char** argv)
     reporter.printRatios();
     benchmark::Shutdown();
     made.reset();
+    madePager.reset();
     return reporter.failed() ? 1 : 0;
 }

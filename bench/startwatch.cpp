@@ -8,7 +8,11 @@
 // STARTWATCH_SHOWN_COUNT to N, the watch also waits until the program has
 // written N lines holding that text to stderr and its window has been painted
 // once more after the last, and prints the milliseconds until then as a second
-// figure (the program's other stderr lines pass through).
+// figure (the program's other stderr lines pass through). With STARTWATCH_SETTLE_MS
+// set to N instead, the watch follows every later paint of the window until
+// none has come for N ms, and prints the milliseconds until the last one as the
+// second figure: when all that the window shows at start (a launcher's
+// pictures) is drawn.
 //   startwatch TITLE PROGRAM [ARGS...]
 #include "bench/xwatch.h"
 
@@ -55,6 +59,8 @@ int main(int argc, char** argv)
     xcb_flush(c);
 
     const char* shownText = getenv("STARTWATCH_SHOWN");
+    const double settleMs = getenv("STARTWATCH_SETTLE_MS") ? atof(getenv("STARTWATCH_SETTLE_MS")) : -1;
+    double lastPaint = -1;
     const int shownCount = shownText ? atoi(getenv("STARTWATCH_SHOWN_COUNT") ?: "1") : 0;
     int errPipe[2] = {-1, -1};
     if (shownText && pipe(errPipe) != 0) {
@@ -87,7 +93,8 @@ int main(int argc, char** argv)
     bool ended = false;
     const char* reason = nullptr;
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    const auto done = [&] { return painted >= 0 && (!shownText || shown >= 0); };
+    const auto settled = [&] { return settleMs < 0 || (lastPaint >= 0 && nowMs() - start - lastPaint >= settleMs); };
+    const auto done = [&] { return painted >= 0 && (!shownText || shown >= 0) && settled(); };
     // Reads what the program has written to stderr so far, without waiting.
     const auto readErr = [&] {
         while (fds[1].fd >= 0 && poll(&fds[1], 1, 0) > 0) {
@@ -122,7 +129,7 @@ int main(int argc, char** argv)
             } else if (nowMs() - start > 20000) {
                 reason = "no window of that title was painted within 20 s";
             } else {
-                poll(fds, fds[1].fd >= 0 ? 2 : 1, 50);
+                poll(fds, fds[1].fd >= 0 ? 2 : 1, settleMs >= 0 ? 5 : 50);
             }
             continue;
         }
@@ -135,7 +142,7 @@ int main(int argc, char** argv)
             auto* e = reinterpret_cast<xcb_damage_notify_event_t*>(event);
             // A line written before this paint is in the pipe by now.
             readErr();
-            if (shownText) {
+            if (shownText || settleMs >= 0) {
                 // Repaired, so that the next paint is reported too.
                 xcb_damage_subtract(c, e->damage, XCB_NONE, XCB_NONE);
                 xcb_flush(c);
@@ -144,6 +151,7 @@ int main(int argc, char** argv)
                 const double now = nowMs() - start;
                 if (painted < 0)
                     painted = now;
+                lastPaint = now;
                 if (lastSeen && shownText && shown < 0)
                     shown = now;
             }
@@ -166,7 +174,9 @@ int main(int argc, char** argv)
             fprintf(stderr, "startwatch: %s\n", reason);
         return 1;
     }
-    if (shownText)
+    if (settleMs >= 0)
+        printf("%.2f %.2f\n", painted, lastPaint);
+    else if (shownText)
         printf("%.2f %.2f\n", painted, shown);
     else
         printf("%.2f\n", painted);

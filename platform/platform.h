@@ -165,6 +165,9 @@ public:
     // added, removed or resized, and once a window has first been placed (its
     // frame is known from then on).
     virtual void setPlaceCheckCallback(std::function<void()>) { }
+    // Called when the toolkit says the icon theme changed, once the looks know
+    // the new theme: the slots' pictures should be looked at again.
+    virtual void setThemeChangeCallback(std::function<void()>) { }
 
     virtual double twipsPerPixelX() = 0;
     virtual QSize screenSizeTwips() = 0;

@@ -44,6 +44,7 @@ public:
     QList<QRect> availableAreas() override;
     bool placesKnown() override;
     void setPlaceCheckCallback(std::function<void()> callback) override;
+    void setThemeChangeCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
     QSize screenSizeTwips() override;
     QString timeOfDay() override;
@@ -60,13 +61,18 @@ private:
     struct Tray;
     // Notes on each window when the window manager has first placed it.
     std::unique_ptr<QObject> watchPlaces();
-    // Hands the toolkit's icon theme settings to the looks, once.
+    // Hands the toolkit's icon theme settings to the looks: at the first look,
+    // and again when the toolkit says the theme changed.
     void learnThemePlaces();
+    IconThemePlaces themePlacesNow();
+    void themeChanged();
     void watchScreen(QScreen* screen, QObject* context);
     void placeCheckSoon();
     static LookWorkers::Limits workerLimits();
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
     bool m_themePlacesKnown = false;
+    std::unique_ptr<QObject> m_themeWatcher;
+    std::function<void()> m_themeChange;
     // The threads for the looks, a lane for each mount: a mount that never
     // answers keeps the few it has taken, and the others go on.
     std::unique_ptr<LookWorkers> m_workers = std::make_unique<LookWorkers>(workerLimits());

@@ -4,10 +4,13 @@
 #include "platform/wayland/layershell.h"
 #include "platform/x11/startupnotify.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 
 QtFileLooks& QtPlatform::files()
 {
@@ -43,12 +46,10 @@ void QtPlatform::firstFrameShown()
 // Qt looks a name up in the user's theme, the themes it inherits, then hicolor,
 // in the folders its desktop integration knows. Without one (no desktop
 // session, or a platform plugin that knows none) it would find nothing, so the
-// folders the icon theme rules name are added, and hicolor is the theme.
-void QtPlatform::learnThemePlaces()
+// folders the icon theme rules name are added, and hicolor is the theme. The
+// toolkit's own theme name is left as it is, so that it follows the desktop's.
+IconThemePlaces QtPlatform::themePlacesNow()
 {
-    if (m_themePlacesKnown)
-        return;
-    m_themePlacesKnown = true;
     QStringList paths = QIcon::themeSearchPaths();
     QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -59,16 +60,73 @@ void QtPlatform::learnThemePlaces()
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         wanted << dir + QStringLiteral("/icons");
+    bool added = false;
     for (const QString& path : std::as_const(wanted)) {
-        if (!paths.contains(path))
+        if (!paths.contains(path)) {
             paths << path;
+            added = true;
+        }
     }
-    QIcon::setThemeSearchPaths(paths);
-    if (QIcon::themeName().isEmpty())
-        QIcon::setThemeName(QStringLiteral("hicolor"));
-    m_files->setThemePlaces(
-        {QIcon::themeSearchPaths(), QIcon::themeName(), QIcon::fallbackThemeName(), QIcon::fallbackSearchPaths()});
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+    const QString theme = QIcon::themeName();
+    return {paths, theme.isEmpty() ? QStringLiteral("hicolor") : theme, QIcon::fallbackThemeName(),
+            QIcon::fallbackSearchPaths()};
 }
+
+namespace {
+
+// Sees the toolkit tell its windows that the theme changed; each window hears
+// it, the change is handled once.
+class ThemeWatcher final : public QObject {
+public:
+    explicit ThemeWatcher(std::function<void()> changed)
+        : m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ThemeChange && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                m_changed();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void QtPlatform::learnThemePlaces()
+{
+    if (m_themePlacesKnown)
+        return;
+    m_themePlacesKnown = true;
+    m_files->setThemePlaces(themePlacesNow());
+    if (qApp) {
+        m_themeWatcher = std::make_unique<ThemeWatcher>([this] { themeChanged(); });
+        qApp->installEventFilter(m_themeWatcher.get());
+    }
+}
+
+// Looks running now may still use the old settings; every look after this
+// one uses the new ones, and looks at the themes' folders again.
+void QtPlatform::themeChanged()
+{
+    m_files->setThemePlaces(themePlacesNow());
+    if (m_themeChange)
+        m_themeChange();
+}
+
+void QtPlatform::setThemeChangeCallback(std::function<void()> callback) { m_themeChange = std::move(callback); }
 
 QString QtPlatform::beginStartup(const QString& path, const FileFacts& facts)
 {

@@ -61,6 +61,10 @@ public:
     // The open-file dialog's FileName: where the next picker starts.
     const QString& fileDialogFileName() const { return CMDialog1_FileName; }
 
+    // Shows the five positions again from the store, as the page offset has
+    // them, leaving the module variables as they are: the icon theme changed.
+    void showPageAgain();
+
     // Shows CurrentPath at CurrentPosition.
     void ShowSlotIcon();
     // Loads slot CurrentSlot and shows it at CurrentPosition.

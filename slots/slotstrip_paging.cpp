@@ -55,6 +55,13 @@ void SlotStrip::HScroll1_Change()
     }
 }
 
+// A menu may be open on one of the positions: what its command will act on stays.
+void SlotStrip::showPageAgain()
+{
+    for (int k = 1; k <= kDisplayPositions; ++k)
+        refreshSlot(k, HScroll1->value() + k);
+}
+
 void SlotStrip::jumpTo(int target)
 {
     if (const std::optional<int> offset = JumpOffset(target, HScroll1->maximum())) {

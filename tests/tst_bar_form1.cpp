@@ -51,6 +51,7 @@ private slots:
     void slotCountAtStartup_data();
     void slotCountAtStartup();
     void firstPageShowsSlots1To5();
+    void themeChangeShowsThePageAgain();
     void menuFrontTwice();
     void menuFrontThroughTheMainMenu();
     void logoStripMovesTheBar_data();
@@ -258,6 +259,35 @@ void tst_bar_form1::firstPageShowsSlots1To5()
     QVERIFY(control<PictureBox>(form, "Picture9")->isBlank());
     QCOMPARE(strip.CurrentPosition, 5);
     QCOMPARE(strip.CurrentPath, QString());
+}
+
+// The toolkit says the icon theme changed: the page is looked at again, and
+// what a menu open on a slot would act on stays as it was.
+void tst_bar_form1::themeChangeShowsThePageAgain()
+{
+    Bar bar;
+    const QString tool = QStringLiteral("/opt/tools/tool");
+    bar.set(SlotKey(2), tool);
+    FileFacts facts;
+    facts.kind = FileKind::NativeProgram;
+    facts.icon = QStringLiteral("tool");
+    bar.platform.facts[tool] = facts;
+    QImage red(32, 32, QImage::Format_ARGB32), blue(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    bar.platform.themeIcons[QStringLiteral("tool")] = red;
+    Form1& form = bar.load();
+    PictureBox* shown = control<PictureBox>(form, "PICTURE3");
+    QCOMPARE(shown->contents().pixelColor(8, 8), QColor(Qt::red));
+    SlotStrip& strip = form.slotStrip();
+    strip.CurrentPosition = 2;
+    strip.CurrentPath = tool;
+    bar.platform.themeIcons[QStringLiteral("tool")] = blue;
+    QVERIFY(bar.platform.themeChangeCallback);
+    bar.platform.themeChangeCallback();
+    QCOMPARE(shown->contents().pixelColor(8, 8), QColor(Qt::blue));
+    QCOMPARE(strip.CurrentPosition, 2);
+    QCOMPARE(strip.CurrentPath, tool);
 }
 
 void tst_bar_form1::menuFrontTwice()

@@ -6,13 +6,19 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <utime.h>
 
 namespace {
 
@@ -125,6 +131,11 @@ const QString kHicolorIndex = QStringLiteral(
 class tst_platform_pictures : public QObject {
     Q_OBJECT
 
+private:
+    // Builds each theme's icon-theme.cache under root; false where the tool is missing.
+    bool cacheThemes(const QString& root);
+    void findsWhatTheToolkitFinds(const QString& root);
+
 private slots:
     void rasterBudget_data();
     void rasterBudget();
@@ -134,6 +145,12 @@ private slots:
     void refusedPictureIsNoPicture();
     void themeFindsWhatTheToolkitFinds_data();
     void themeFindsWhatTheToolkitFinds();
+    void longNamesEndAtOnce_data();
+    void longNamesEndAtOnce();
+    void changedFoldersSeenAtTheNextLook_data();
+    void changedFoldersSeenAtTheNextLook();
+    void damagedCacheGivesNoWrongFile_data();
+    void damagedCacheGivesNoWrongFile();
 };
 
 void tst_platform_pictures::rasterBudget_data()
@@ -283,6 +300,10 @@ void tst_platform_pictures::themeFindsWhatTheToolkitFinds_data()
                                                  "png a/hicolor/16x16/apps/x.png 16x16"}
                                   << "mine"
                                   << "x" << 32;
+    QTest::newRow("two folders of the size")
+        << QStringList{kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32", "png a/hicolor/32x32/actions/x.png 32x32"}
+        << "hicolor"
+        << "x" << 32;
     QTest::newRow("pictures under a later search path")
         << QStringList{kHicolorIndex, "png b/hicolor/32x32/apps/x.png 32x32", "png a/hicolor/48x48/apps/x.png 48x48"}
         << "hicolor"
@@ -303,16 +324,46 @@ void tst_platform_pictures::themeFindsWhatTheToolkitFinds_data()
 }
 
 // The look-up reads the theme itself but finds, and draws, what the toolkit's
-// own theme icons show.
+// own theme icons show: from the folders' listings, and again from the
+// icon-theme.cache files the system's packages build.
 void tst_platform_pictures::themeFindsWhatTheToolkitFinds()
 {
-    QFETCH(QStringList, layout);
+    for (const bool cached : {false, true}) {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QFETCH(QStringList, layout);
+        QVERIFY(writeLayout(root.path(), layout));
+        if (cached && !cacheThemes(root.path()))
+            QSKIP("gtk-update-icon-cache is missing (gtk-update-icon-cache)");
+        findsWhatTheToolkitFinds(root.path());
+    }
+}
+
+bool tst_platform_pictures::cacheThemes(const QString& root)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gtk-update-icon-cache"));
+    if (tool.isEmpty())
+        return false;
+    for (const QString& searchPath : {QStringLiteral("a"), QStringLiteral("b")}) {
+        const QDir dir(root + u'/' + searchPath);
+        for (const QString& theme : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            // A theme without pictures gets no cache.
+            if (QProcess::execute(tool,
+                                  {QStringLiteral("-f"), QStringLiteral("-t"), QStringLiteral("-q"),
+                                   dir.filePath(theme)})
+                != 0)
+                qFatal("gtk-update-icon-cache failed on %s", qPrintable(dir.filePath(theme)));
+        }
+    }
+    return true;
+}
+
+void tst_platform_pictures::findsWhatTheToolkitFinds(const QString& rootPath)
+{
     QFETCH(QString, theme);
     QFETCH(QString, name);
     QFETCH(int, size);
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    QVERIFY(writeLayout(root.path(), layout));
+    const QDir root(rootPath);
     const QStringList searchPaths{root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))};
     const QStringList loose{root.filePath(QStringLiteral("p"))};
 
@@ -339,6 +390,163 @@ void tst_platform_pictures::themeFindsWhatTheToolkitFinds()
         QCOMPARE(expected.isNull(), tag == "nowhere");
     QCOMPARE(found.isNull(), expected.isNull());
     QCOMPARE(found, expected);
+}
+
+void tst_platform_pictures::longNamesEndAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found"); // below the theme's folder, "" for nothing
+    const QString longest = QStringLiteral("x-") + QString(IconThemeIndex::kMaxNameBytes - 2, u'a');
+    QTest::newRow("100,000 dashes") << QString(100000, u'-') << "";
+    QTest::newRow("a picture's name, then 100,000 dashes") << u'x' + QString(100000, u'-') << "32x32/apps/x.png";
+    QTest::newRow("100,000 letters, a dash and a picture's name") << QString(100000, u'a') + QStringLiteral("-x") << "";
+    QTest::newRow("a picture's name, a dash and 100,000 letters")
+        << QStringLiteral("x-") + QString(100000, u'a') << "32x32/apps/x.png";
+    QTest::newRow("a picture's name, then 50,000 dashed letters")
+        << u'x' + QStringLiteral("-a").repeated(50000) << "32x32/apps/x.png";
+    QTest::newRow("the longest name a file can have") << longest << "32x32/apps/" + longest + ".png";
+    QTest::newRow("one letter longer") << longest + u'a' << "32x32/apps/x.png";
+    QTest::newRow("the longest name in two-byte letters")
+        << QStringLiteral("x-") + QString((IconThemeIndex::kMaxNameBytes - 2) / 2, QChar(0x00e9)) << "32x32/apps/x.png";
+}
+
+// A name's fallback from a-b-c to a-b to a takes no longer than the name is
+// long: a name longer than a file's can be is cut straight to what fits.
+void tst_platform_pictures::longNamesEndAtOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    QTemporaryDir root;
+    const QString longest = QStringLiteral("x-") + QString(IconThemeIndex::kMaxNameBytes - 2, u'a');
+    QVERIFY(writeLayout(root.path(),
+                        {kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32",
+                         "png a/hicolor/32x32/apps/" + longest + ".png 32x32"}));
+    const IconThemePlaces places{{root.filePath(QStringLiteral("a"))}, QStringLiteral("hicolor"), QString(), {}};
+    const QString expected = found.isEmpty() ? QString() : root.filePath(QStringLiteral("a/hicolor/") + found);
+    IconThemeIndex index;
+    QCOMPARE(index.find(places, name, 32), expected);
+    // Kept, as any other answer.
+    QCOMPARE(index.find(places, name, 32), expected);
+}
+
+void tst_platform_pictures::changedFoldersSeenAtTheNextLook_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("aged");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("a picture added") << false << true << "add" << false << true;
+    QTest::newRow("a picture added, the cache made again") << true << true << "add, cache" << false << true;
+    QTest::newRow("a folder for the size made") << false << true << "new folder" << false << true;
+    QTest::newRow("the picture removed") << false << true << "remove" << true << false;
+    QTest::newRow("the picture removed, the cache made again") << true << true << "remove, cache" << true << false;
+    QTest::newRow("a picture added within its folder's clock tick") << false << false << "add" << false << true;
+}
+
+// An icon installed while the bar runs is found once the folders have been
+// looked at again; until then the kept answer stands.
+void tst_platform_pictures::changedFoldersSeenAtTheNextLook()
+{
+    QFETCH(bool, cached);
+    QFETCH(bool, aged);
+    QFETCH(QString, change);
+    QFETCH(bool, before);
+    QFETCH(bool, after);
+    QTemporaryDir root;
+    QStringList layout{kHicolorIndex, "png a/hicolor/32x32/apps/y.png 32x32"};
+    if (before)
+        layout << "png a/hicolor/32x32/apps/x.png 32x32";
+    QVERIFY(writeLayout(root.path(), layout));
+    if (cached && !cacheThemes(root.path()))
+        QSKIP("gtk-update-icon-cache is missing (gtk-update-icon-cache)");
+    // Everything an hour old, as an installed theme is: only a change can make its times new.
+    if (aged) {
+        const qint64 old = QDateTime::currentSecsSinceEpoch() - 3600;
+        const struct utimbuf times {
+            old, old
+        };
+        QDirIterator files(root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            QVERIFY(::utime(QFile::encodeName(files.next()).constData(), &times) == 0);
+        QVERIFY(::utime(QFile::encodeName(root.filePath(QStringLiteral("a"))).constData(), &times) == 0);
+    }
+    qint64 now = 1000;
+    IconThemeIndex index([&] { return now; });
+    const IconThemePlaces places{{root.filePath(QStringLiteral("a"))}, QStringLiteral("hicolor"), QString(), {}};
+    const auto found = [&](const QString& file) {
+        return index.find(places, QStringLiteral("x"), 32) == (file.isEmpty() ? QString() : root.filePath(file));
+    };
+    const QString x32 = QStringLiteral("a/hicolor/32x32/apps/x.png"),
+                  x48 = QStringLiteral("a/hicolor/48x48/apps/x.png");
+    QVERIFY(found(before ? x32 : QString()));
+
+    if (change.startsWith(u"add"))
+        QVERIFY(writeLayout(root.path(), {"png " + x32 + " 32x32"}));
+    else if (change == u"new folder")
+        QVERIFY(writeLayout(root.path(), {"png " + x48 + " 48x48"}));
+    else if (change.startsWith(u"remove"))
+        QVERIFY(QFile::remove(root.filePath(x32)));
+    if (change.endsWith(u"cache"))
+        QVERIFY(cacheThemes(root.path()));
+    const QString afterFile = !after ? QString() : change == u"new folder" ? x48 : x32;
+
+    now += IconThemeIndex::kLookAgainMs - 1;
+    QVERIFY(found(before ? x32 : QString()));
+    now += 1;
+    QVERIFY(found(afterFile));
+}
+
+void tst_platform_pictures::damagedCacheGivesNoWrongFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut after its header") << "cut 12";
+    QTest::newRow("cut in half") << "cut half";
+    QTest::newRow("one byte short") << "cut 1";
+    QTest::newRow("every offset past the end") << "ones";
+    QTest::newRow("every offset at one record, a chain in a circle") << "circle";
+    QTest::newRow("another version") << "version";
+}
+
+// A damaged icon-theme.cache never names a file the theme does not hold, and
+// no look-up in it runs on.
+void tst_platform_pictures::damagedCacheGivesNoWrongFile()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir root;
+    QVERIFY(writeLayout(root.path(),
+                        {kHicolorIndex, "png a/hicolor/32x32/apps/x.png 32x32", "png a/hicolor/48x48/apps/x.png 48x48",
+                         "svg a/hicolor/scalable/apps/z.svg"}));
+    if (!cacheThemes(root.path()))
+        QSKIP("gtk-update-icon-cache is missing (gtk-update-icon-cache)");
+    QFile cache(root.filePath(QStringLiteral("a/hicolor/icon-theme.cache")));
+    QVERIFY(cache.open(QIODevice::ReadWrite));
+    QByteArray bytes = cache.readAll();
+    QVERIFY(bytes.size() > 64);
+    if (damage == u"cut 12")
+        bytes.truncate(12);
+    else if (damage == u"cut half")
+        bytes.truncate(bytes.size() / 2);
+    else if (damage == u"cut 1")
+        bytes.chop(1);
+    for (qsizetype at = 12; at + 4 <= bytes.size(); at += 4) {
+        if (damage == u"ones")
+            bytes.replace(at, 4, QByteArray(4, '\xff'));
+        else if (damage == u"circle")
+            bytes.replace(at, 4, QByteArray("\0\0\0\x0c", 4));
+    }
+    if (damage == u"version")
+        bytes[1] = 2;
+    QVERIFY(cache.resize(0) && cache.write(bytes) == bytes.size());
+    cache.close();
+    const IconThemePlaces places{{root.filePath(QStringLiteral("a"))}, QStringLiteral("hicolor"), QString(), {}};
+    IconThemeIndex index;
+    for (const auto& [name, file] : {std::pair{"x", "a/hicolor/32x32/apps/x.png"},
+                                     std::pair{"z", "a/hicolor/scalable/apps/z.svg"}, std::pair{"y", ""}}) {
+        const QString found = index.find(places, QLatin1String(name), 32);
+        QVERIFY2(found.isEmpty() || found == root.filePath(QLatin1String(file)), qPrintable(found));
+    }
 }
 
 int main(int argc, char** argv)

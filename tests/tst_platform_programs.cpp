@@ -1,12 +1,20 @@
+#include "platform/files/icontheme.h"
 #include "platform/qtplatform.h"
+#include "settings/keys.h"
+#include "settings/settingsstore.h"
 #include "slots/slotcases.h"
+#include "slots/slotstrip.h"
 #include "tests/support/pipewatch.h"
 #include "tests/support/testsupport.h"
+#include "widgets/picturebox.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +64,8 @@ private slots:
     void themeIconPipeIsNeverRead();
     void themeIconAtTheSizeAsked_data();
     void themeIconAtTheSizeAsked();
+    void installedIconShownAtTheNextPageStep();
+    void themeChangeSeen();
     void imageFileAsIconSource_data();
     void imageFileAsIconSource();
     void desktopEntryStarts();
@@ -230,6 +240,70 @@ void tst_platform_programs::themeIconAtTheSizeAsked()
     QCOMPARE(icon.pixel(size / 2, size / 2), colour);
     QVERIFY(m_platform.files().themeIcon(QStringLiteral("no-such-icon-anywhere"), size).isNull());
     QVERIFY(m_platform.files().themeIcon(QString(), size).isNull());
+}
+
+// A program's icon installed into the theme while the bar runs is shown at the
+// next page step once its folder has been looked at again.
+void tst_platform_programs::installedIconShownAtTheNextPageStep()
+{
+    testsupport::StoreFixture fixture;
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("kestavor-test-installed");
+    const QString program = dir.filePath(name);
+    QVERIFY(writeFile(program, "#!/bin/sh\n", 0755));
+    // Slots 1 and 2 hold it: a step by one shows it again at position 1.
+    QVERIFY(fixture.set(SlotKey(1), program));
+    QVERIFY(fixture.set(SlotKey(2), program));
+    std::unique_ptr<QWidget> frame;
+    const QImage image3(QStringLiteral(":/image3.xpm"));
+    SlotStrip* strip = testsupport::makeStrip(frame, *fixture.store, m_platform, QSize(208, 62),
+                                              QImage(QStringLiteral(":/image2.xpm")), image3);
+    m_platform.firstFrameShown();
+    strip->CurrentPath = program;
+    strip->CurrentPosition = 1;
+    strip->ShowSlotIcon();
+    PictureBox* button = strip->buttonPicture(1);
+    QTRY_COMPARE(button->picture(), image3);
+
+    const QRgb installed = qRgb(250, 160, 20);
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(installed);
+    QVERIFY(picture.save(m_dataDir + QStringLiteral("/icons/hicolor/32x32/apps/%1.png").arg(name), "PNG"));
+    QTest::qWait(int(IconThemeIndex::kLookAgainMs));
+    testsupport::control<QScrollBar>(*frame, "HScroll1")->setValue(1);
+    QTRY_VERIFY(button->picture().isNull() && button->contents().pixel(8, 8) == installed);
+}
+
+// The toolkit says the theme changed: the looks use the new theme at once,
+// and the bar hears of it.
+void tst_platform_programs::themeChangeSeen()
+{
+    const QString other = m_dataDir + QStringLiteral("/icons/kestavor-test-other");
+    const QRgb colour = qRgb(90, 30, 200);
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(colour);
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/32x32/apps")));
+    QVERIFY(picture.save(other + QStringLiteral("/32x32/apps/%1.png").arg(kIconName), "PNG"));
+    QVERIFY(writeFile(other + QStringLiteral("/index.theme"),
+                      "[Icon Theme]\nName=Other\nInherits=hicolor\nDirectories=32x32/apps\n\n"
+                      "[32x32/apps]\nSize=32\nType=Fixed\n"));
+    QCOMPARE(m_platform.files().themeIcon(kIconName, 32).pixel(8, 8), kColour32);
+    int changes = 0;
+    m_platform.setThemeChangeCallback([&] { ++changes; });
+    const QString before = QIcon::themeName();
+    QWidget window;
+    const auto toldOfTheme = [&](const QString& theme) {
+        QIcon::setThemeName(theme);
+        QEvent change(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(&window, &change);
+    };
+    toldOfTheme(QStringLiteral("kestavor-test-other"));
+    QTRY_COMPARE(changes, 1);
+    QCOMPARE(m_platform.files().themeIcon(kIconName, 32).pixel(8, 8), colour);
+    toldOfTheme(before);
+    QTRY_COMPARE(changes, 2);
+    m_platform.setThemeChangeCallback({});
+    QCOMPARE(m_platform.files().themeIcon(kIconName, 32).pixel(8, 8), kColour32);
 }
 
 void tst_platform_programs::imageFileAsIconSource_data()

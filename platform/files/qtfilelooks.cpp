@@ -243,7 +243,20 @@ QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFi
 
 } // namespace
 
-void QtFileLooks::setThemePlaces(IconThemePlaces places) { m_places = std::move(places); }
+void QtFileLooks::setThemePlaces(IconThemePlaces places)
+{
+    {
+        const std::lock_guard lock(m_placesMutex);
+        m_places = std::move(places);
+    }
+    m_themes.lookAgain();
+}
+
+IconThemePlaces QtFileLooks::themePlaces()
+{
+    const std::lock_guard lock(m_placesMutex);
+    return m_places;
+}
 
 QImage QtFileLooks::firstIcon(const QString& path, int sizePx)
 {
@@ -375,7 +388,7 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
         return pictureFile(nameOrPath);
     // The toolkit's theme settings, but our own look-up and read: the
     // toolkit's would open whatever file sits at a picture's place.
-    const QString file = findThemeIconFile(m_places, nameOrPath, sizePx);
+    const QString file = m_themes.find(themePlaces(), nameOrPath, sizePx);
     if (!file.isEmpty()) {
         const QImage image = m_kept.picture(file, sizePx, 1,
                                             [&] { return loadImageFile(file, sizePx, PictureFit::Theme); });
@@ -385,8 +398,10 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};
     for (const char* suffix : {".png", ".svg", ".xpm"}) {
-        const QImage image = pictureFile(QStringLiteral("/usr/share/pixmaps/") + nameOrPath + QLatin1String(suffix));
-        if (!image.isNull())
+        const QString picture = m_themes.findInFolder(QStringLiteral("/usr/share/pixmaps"), nameOrPath, {suffix});
+        if (picture.isEmpty())
+            continue;
+        if (const QImage image = pictureFile(picture); !image.isNull())
             return image;
     }
     return {};

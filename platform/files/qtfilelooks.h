@@ -4,6 +4,8 @@
 #include "platform/files/keptpictures.h"
 #include "platform/platform.h"
 
+#include <mutex>
+
 // The looks at files on Qt, GIO and the system's calls, safe on any thread; the
 // pictures it made are kept while their files stay the same.
 // It is shared with the workers, so one may go on using it while the program ends.
@@ -17,10 +19,16 @@ public:
                            const QString& startupId = {}) override;
 
     // Where theme icons are looked for; the toolkit keeps these for the
-    // user-interface thread alone, which hands them on before any look runs.
+    // user-interface thread alone, which hands them on before any look runs and
+    // again whenever the theme changes, while looks may be running. The
+    // themes' folders are then looked at again at the next look.
     void setThemePlaces(IconThemePlaces places);
 
 private:
+    IconThemePlaces themePlaces();
+
+    std::mutex m_placesMutex;
     IconThemePlaces m_places;
+    IconThemeIndex m_themes;
     KeptPictures m_kept;
 };

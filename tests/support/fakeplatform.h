@@ -63,6 +63,8 @@ public:
     // What placesKnown answers: false as on native Wayland.
     bool knowsPlaces = true;
     std::function<void()> placeCheckCallback;
+    // What the bar asked to hear when the icon theme changes; a test calls it as the toolkit would.
+    std::function<void()> themeChangeCallback;
 
     QStringList calls;
     QStringList messages;
@@ -150,6 +152,7 @@ public:
     QList<QRect> availableAreas() override { return availableRects.isEmpty() ? screenRects : availableRects; }
     bool placesKnown() override { return knowsPlaces; }
     void setPlaceCheckCallback(std::function<void()> callback) override { placeCheckCallback = std::move(callback); }
+    void setThemeChangeCallback(std::function<void()> callback) override { themeChangeCallback = std::move(callback); }
     double twipsPerPixelX() override { return tpp; }
     QSize screenSizeTwips() override { return screenTwips; }
     QString timeOfDay() override { return time; }

@@ -2,10 +2,12 @@
 // tests put a slot's file, or the store, on it to stand for a slow or dead
 // network mount.
 //
-//   slowfs SOURCE MOUNTPOINT DELAY_MS [rw]
+//   slowfs SOURCE MOUNTPOINT DELAY_MS [rw] [--ctime-is-mtime]
 //
 // Shows the folder SOURCE at MOUNTPOINT, read-only unless rw is given, and
-// waits DELAY_MS before answering each request. SIGUSR1 makes it hang: every request from then on (and every
+// waits DELAY_MS before answering each request. With --ctime-is-mtime a file's
+// change time is reported as its modification time, as SFTP and WebDAV mounts
+// report it. SIGUSR1 makes it hang: every request from then on (and every
 // one still waiting out its delay) is held without an answer; SIGUSR2 lets the
 // held ones go and answers again. It runs in the foreground until unmounted
 // (fusermount3 -u -z MOUNTPOINT) or sent SIGTERM. The kernel is told to keep
@@ -35,6 +37,7 @@ namespace {
 std::string g_source;
 long g_delayMs = 0;
 bool g_writable = false;
+bool g_ctimeIsMtime = false;
 // Written from the signal handlers: lock-free, so safe there.
 std::atomic<bool> g_hung{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -82,7 +85,11 @@ void* fs_init(fuse_conn_info*, fuse_config* cfg)
 int fs_getattr(const char* path, struct stat* st, fuse_file_info*)
 {
     holdRequest("getattr", path);
-    return lstat(real(path).c_str(), st) == 0 ? 0 : -errno;
+    if (lstat(real(path).c_str(), st) != 0)
+        return -errno;
+    if (g_ctimeIsMtime)
+        st->st_ctim = st->st_mtim;
+    return 0;
 }
 
 int fs_access(const char* path, int mask)
@@ -173,11 +180,19 @@ int fs_release(const char*, fuse_file_info* fi)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "rw") == 0)) {
-        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS [rw]\n");
+    bool usage = argc < 4;
+    for (int i = 4; i < argc; ++i) {
+        if (std::strcmp(argv[i], "rw") == 0)
+            g_writable = true;
+        else if (std::strcmp(argv[i], "--ctime-is-mtime") == 0)
+            g_ctimeIsMtime = true;
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: slowfs SOURCE MOUNTPOINT DELAY_MS [rw] [--ctime-is-mtime]\n");
         return 2;
     }
-    g_writable = argc == 5;
     char resolved[PATH_MAX];
     if (!realpath(argv[1], resolved)) {
         std::perror(argv[1]);
