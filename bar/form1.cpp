@@ -284,10 +284,13 @@ void Form1::Form_Load()
     if (const std::optional<int> max = StoredMaximum(m_settings.slotCount()))
         strip->setScrollMaximum(*max);
 
-    for (int k = 1; k <= kDisplayPositions; ++k) {
-        strip->CurrentPath = m_settings.slotFile(k);
-        strip->CurrentPosition = k;
-        strip->ShowSlotIcon();
+    {
+        SlotStrip::PageLooks looks(*strip);
+        for (int k = 1; k <= kDisplayPositions; ++k) {
+            strip->CurrentPath = m_settings.slotFile(k);
+            strip->CurrentPosition = k;
+            strip->ShowSlotIcon();
+        }
     }
     reads.reset();
 

@@ -56,6 +56,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -295,10 +296,14 @@ bool waitForPictures(int before, int count)
 {
     QElapsedTimer timer;
     timer.start();
+    // Wakes the wait below now and then, to see the time pass.
+    QTimer tick;
+    tick.start(50);
     while (shownPictures < before + count) {
         if (timer.elapsed() > 2000)
             return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Sleeps until an event comes, as the bar's own loop does.
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

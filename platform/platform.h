@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QIcon;
 class QMenu;
@@ -40,6 +41,17 @@ public:
     // DESKTOP_STARTUP_ID. Touches neither the display nor the toolkit's windows.
     virtual bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
                                    const QString& startupId = {}) = 0;
+
+    // True where the looks count both on one mount (by the text of their paths;
+    // a name of the icon theme lies where the theme's folders lie): whatever
+    // holds up a look at one holds up a look at the other, so a look at one
+    // may look at the other too. False where it cannot tell.
+    virtual bool oneMount(const QString& a, const QString& b)
+    {
+        Q_UNUSED(a);
+        Q_UNUSED(b);
+        return false;
+    }
 };
 
 // What the notification-area icon reports, valued by the mouse message the
@@ -111,6 +123,14 @@ public:
     // wait until then, so that the bar is on the screen before any file is
     // looked at.
     virtual void look(Look look) = 0;
+    // Pictures looked at together (a page's): those whose files lie on one
+    // mount share a thread, and their answers come in one turn of the event
+    // loop, so that the page is drawn once.
+    virtual void looks(std::vector<Look> looks)
+    {
+        for (Look& one : looks)
+            look(std::move(one));
+    }
     // The bar's first frame is on the screen.
     virtual void firstFrameShown() = 0;
     // Launch feedback (the busy pointer, the focus for the new window), on the

@@ -22,6 +22,7 @@ public:
     void popupMenuAt(QMenu& menu, QWidget& control) override;
     std::optional<QString> pickOpenFile(const QString& filter, const QString& startPath) override;
     void look(Look look) override;
+    void looks(std::vector<Look> looks) override;
     void firstFrameShown() override;
     // The file calls the looks make, here on the calling thread: for tests and
     // benchmarks, on the user-interface thread.
@@ -65,10 +66,13 @@ private:
     // and again when the toolkit says the theme changed.
     void learnThemePlaces();
     IconThemePlaces themePlacesNow();
+    // The theme's places to the looks, and the folders of its names to the workers' lanes.
+    void handThemePlaces();
     void themeChanged();
     void watchScreen(QScreen* screen, QObject* context);
     void placeCheckSoon();
     static LookWorkers::Limits workerLimits();
+    LookWorkers::Job jobOf(Look look);
     std::shared_ptr<QtFileLooks> m_files = std::make_shared<QtFileLooks>();
     bool m_themePlacesKnown = false;
     std::unique_ptr<QObject> m_themeWatcher;

@@ -25,7 +25,7 @@ LookWorkers::Limits QtPlatform::workerLimits()
     return limits;
 }
 
-void QtPlatform::look(Look look)
+LookWorkers::Job QtPlatform::jobOf(Look look)
 {
     LookWorkers::Job job;
     job.press = look.kind == Look::Kind::Press;
@@ -33,7 +33,18 @@ void QtPlatform::look(Look look)
     job.work = [files = m_files, work = std::move(look.work)] { return work(*files); };
     job.stale = std::move(look.stale);
     job.failed = std::move(look.failed);
-    m_workers->post(std::move(job));
+    return job;
+}
+
+void QtPlatform::look(Look look) { m_workers->post(jobOf(std::move(look))); }
+
+void QtPlatform::looks(std::vector<Look> looks)
+{
+    std::vector<LookWorkers::Job> jobs;
+    jobs.reserve(looks.size());
+    for (Look& one : looks)
+        jobs.push_back(jobOf(std::move(one)));
+    m_workers->post(std::move(jobs));
 }
 
 void QtPlatform::firstFrameShown()
@@ -110,7 +121,8 @@ void QtPlatform::learnThemePlaces()
     if (m_themePlacesKnown)
         return;
     m_themePlacesKnown = true;
-    m_files->setThemePlaces(themePlacesNow());
+    m_files->setMountCheck(m_workers->laneCheck());
+    handThemePlaces();
     if (qApp) {
         m_themeWatcher = std::make_unique<ThemeWatcher>([this] { themeChanged(); });
         qApp->installEventFilter(m_themeWatcher.get());
@@ -121,9 +133,16 @@ void QtPlatform::learnThemePlaces()
 // one uses the new ones, and looks at the themes' folders again.
 void QtPlatform::themeChanged()
 {
-    m_files->setThemePlaces(themePlacesNow());
+    handThemePlaces();
     if (m_themeChange)
         m_themeChange();
+}
+
+void QtPlatform::handThemePlaces()
+{
+    IconThemePlaces places = themePlacesNow();
+    m_workers->setNameFolders(QtFileLooks::nameFolders(places));
+    m_files->setThemePlaces(std::move(places));
 }
 
 void QtPlatform::setThemeChangeCallback(std::function<void()> callback) { m_themeChange = std::move(callback); }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Platform;
 class PictureBox;
@@ -64,6 +65,19 @@ public:
     // Shows the five positions again from the store, as the page offset has
     // them, leaving the module variables as they are: the icon theme changed.
     void showPageAgain();
+
+    // While one lives, the slots' files are looked at together, as one page:
+    // on one thread where they lie on one mount, their pictures drawn at once.
+    class PageLooks {
+    public:
+        explicit PageLooks(SlotStrip& strip);
+        ~PageLooks();
+        PageLooks(const PageLooks&) = delete;
+        PageLooks& operator=(const PageLooks&) = delete;
+
+    private:
+        SlotStrip& m_strip;
+    };
 
     // Shows CurrentPath at CurrentPosition.
     void ShowSlotIcon();
@@ -158,9 +172,22 @@ private:
         quint64 ticket;
         qreal dpr;
     };
+    // Which picture a slot shows given what its file is: a stock picture, or
+    // the icon of file, which a look then finds.
+    struct IconPlan {
+        SlotLook look;
+        QString file;
+        bool themed;    // file is a name of the icon theme (or an image file as it is)
+        bool needsLook; // false: no icon to look for
+    };
+    static IconPlan planIcon(const QString& path, const QString& source, const FileFacts& facts);
+    // On a worker: the picture of the plan's file.
+    static SlotPicture lookAtIcon(FileLooks& files, const IconPlan& plan, int sizePx);
     // What a slot shows given what its file is: a stock picture now, or its
     // icon once a look has found it.
     void showFromFacts(const IconRequest& request, const QString& path, const QString& source, const FileFacts& facts);
+    // Asks for the look now, or with the page's others (PageLooks).
+    void lookAt(Platform::Look look);
     // The position still shows what the request was for.
     bool lookCurrent(const IconRequest& request) const;
     // True once the position has moved on: the workers drop a look nobody waits for.
@@ -239,6 +266,9 @@ private:
         QString startupId;
     };
     std::array<Press, kDisplayPositions> m_presses{};
+    // The PageLooks alive, and the looks they hold until the last ends.
+    int m_pageLooks = 0;
+    std::vector<Platform::Look> m_pageLookQueue;
     int m_pressing = 1; // the position of the press RunEntry serves
     int m_pressLimitMs = kPressLimitMs;
 };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -69,55 +70,97 @@ void SlotStrip::showSlot(int k, const QString& path)
         showFromFacts(request, path, source, FileFacts{FileKind::Missing});
         return;
     }
-    // What the file is first; its picture, which may lie on another mount,
-    // in a look of its own.
+    // What the file is, and its picture in the same look where that lies on
+    // the file's own mount; else in a look of its own, in the lane of its mount.
+    const int sizePx = qRound(kIconSize * request.dpr);
     Platform::Look look;
     look.path = path;
     look.stale = staleLook(request);
-    look.work = [strip = QPointer<SlotStrip>(this), request, path, source](FileLooks& files) -> Platform::LookAnswer {
-        return [strip, request, path, source, facts = files.fileFacts(path)] {
-            if (strip && strip->lookCurrent(request))
-                strip->showFromFacts(request, path, source, facts);
-        };
-    };
-    m_platform.look(std::move(look));
-}
-
-void SlotStrip::showFromFacts(const IconRequest& request, const QString& path, const QString& source,
-                              const FileFacts& facts)
-{
-    const SlotLook look = CaseOf(path, facts.kind).look;
-    if (look != SlotLook::FileIcon && look != SlotLook::ProgramIcon) {
-        SlotPicture picture{look, {}};
-        showLookedPicture(request, picture);
-        return;
-    }
-    // The platform gives the icon at exactly that size. A Linux program without
-    // an icon source shows its own icon, or the picture of an executable that
-    // is not an EXE file when it has none. A source that is no path has no
-    // icon, as a missing file has none.
-    const bool themed = look == SlotLook::ProgramIcon && source.isEmpty();
-    const QString file = themed ? facts.icon : source.isEmpty() ? path : source;
-    if (!themed && !NamesAFile(file)) {
-        SlotPicture picture{look, {}};
-        showLookedPicture(request, picture);
-        return;
-    }
-    const int sizePx = qRound(kIconSize * request.dpr);
-    Platform::Look icon;
-    icon.path = file;
-    icon.stale = staleLook(request);
-    icon.work = [strip = QPointer<SlotStrip>(this), request, look, file, themed,
+    look.work = [strip = QPointer<SlotStrip>(this), request, path, source,
                  sizePx](FileLooks& files) -> Platform::LookAnswer {
-        SlotPicture picture{look, themed ? files.themeIcon(file, sizePx) : files.firstIcon(file, sizePx)};
-        if (themed && picture.icon.isNull())
-            picture.look = SlotLook::StockExecutable;
+        const FileFacts facts = files.fileFacts(path);
+        const IconPlan plan = planIcon(path, source, facts);
+        if (plan.needsLook && !files.oneMount(path, plan.file)) {
+            return [strip, request, path, source, facts] {
+                if (strip && strip->lookCurrent(request))
+                    strip->showFromFacts(request, path, source, facts);
+            };
+        }
+        SlotPicture picture = plan.needsLook ? lookAtIcon(files, plan, sizePx) : SlotPicture{plan.look, {}};
         return [strip, request, picture = std::move(picture)]() mutable {
             if (strip && strip->lookCurrent(request))
                 strip->showLookedPicture(request, picture);
         };
     };
-    m_platform.look(std::move(icon));
+    lookAt(std::move(look));
+}
+
+SlotStrip::IconPlan SlotStrip::planIcon(const QString& path, const QString& source, const FileFacts& facts)
+{
+    const SlotLook look = CaseOf(path, facts.kind).look;
+    if (look != SlotLook::FileIcon && look != SlotLook::ProgramIcon)
+        return {look, {}, false, false};
+    // A Linux program without an icon source shows its own icon, or the
+    // picture of an executable that is not an EXE file when it has none. A
+    // source that is no path has no icon, as a missing file has none.
+    const bool themed = look == SlotLook::ProgramIcon && source.isEmpty();
+    const QString file = themed ? facts.icon : source.isEmpty() ? path : source;
+    if (!themed && !NamesAFile(file))
+        return {look, {}, false, false};
+    return {look, file, themed, true};
+}
+
+SlotStrip::SlotPicture SlotStrip::lookAtIcon(FileLooks& files, const IconPlan& plan, int sizePx)
+{
+    // The platform gives the icon at exactly that size.
+    SlotPicture picture{plan.look,
+                        plan.themed ? files.themeIcon(plan.file, sizePx) : files.firstIcon(plan.file, sizePx)};
+    if (plan.themed && picture.icon.isNull())
+        picture.look = SlotLook::StockExecutable;
+    return picture;
+}
+
+void SlotStrip::showFromFacts(const IconRequest& request, const QString& path, const QString& source,
+                              const FileFacts& facts)
+{
+    const IconPlan plan = planIcon(path, source, facts);
+    if (!plan.needsLook) {
+        SlotPicture picture{plan.look, {}};
+        showLookedPicture(request, picture);
+        return;
+    }
+    Platform::Look icon;
+    icon.path = plan.file;
+    icon.stale = staleLook(request);
+    icon.work = [strip = QPointer<SlotStrip>(this), request, plan,
+                 sizePx = qRound(kIconSize * request.dpr)](FileLooks& files) -> Platform::LookAnswer {
+        return [strip, request, picture = lookAtIcon(files, plan, sizePx)]() mutable {
+            if (strip && strip->lookCurrent(request))
+                strip->showLookedPicture(request, picture);
+        };
+    };
+    lookAt(std::move(icon));
+}
+
+void SlotStrip::lookAt(Platform::Look look)
+{
+    if (m_pageLooks > 0)
+        m_pageLookQueue.push_back(std::move(look));
+    else
+        m_platform.look(std::move(look));
+}
+
+SlotStrip::PageLooks::PageLooks(SlotStrip& strip)
+    : m_strip(strip)
+{
+    ++m_strip.m_pageLooks;
+}
+
+SlotStrip::PageLooks::~PageLooks()
+{
+    if (--m_strip.m_pageLooks > 0 || m_strip.m_pageLookQueue.empty())
+        return;
+    m_strip.m_platform.looks(std::exchange(m_strip.m_pageLookQueue, {}));
 }
 
 bool SlotStrip::lookCurrent(const IconRequest& request) const

@@ -36,12 +36,15 @@ int arrowStep(const QKeyEvent& event)
 // a jump, or a maximum lowered below the offset.
 void SlotStrip::HScroll1_Change()
 {
-    // The page's ten keys are read as one.
+    // The page's ten keys are read as one, and its files looked at together.
     SettingsStore::ReadGroup page(m_store);
-    for (int k = 1; k <= kDisplayPositions; ++k) {
-        CurrentPosition = k;
-        CurrentSlot = HScroll1->value() + k;
-        RefreshSlot();
+    {
+        PageLooks looks(*this);
+        for (int k = 1; k <= kDisplayPositions; ++k) {
+            CurrentPosition = k;
+            CurrentSlot = HScroll1->value() + k;
+            RefreshSlot();
+        }
     }
     // The store tells a failed read when the group ends, in a modal box that
     // takes the mouse button's release from the scroll bar: its auto-repeat,
@@ -58,6 +61,7 @@ void SlotStrip::HScroll1_Change()
 // A menu may be open on one of the positions: what its command will act on stays.
 void SlotStrip::showPageAgain()
 {
+    PageLooks looks(*this);
     for (int k = 1; k <= kDisplayPositions; ++k)
         refreshSlot(k, HScroll1->value() + k);
 }

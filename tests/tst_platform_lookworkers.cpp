@@ -78,9 +78,9 @@ struct Workers {
     }
 
     // "picture /path" or "press /path"; the name of the look is that text.
-    std::shared_ptr<Held> post(const QString& look, std::shared_ptr<std::atomic<bool>> stale = {})
+    LookWorkers::Job job(const QString& look, const std::shared_ptr<Held>& h,
+                         std::shared_ptr<std::atomic<bool>> stale = {})
     {
-        auto h = std::make_shared<Held>();
         held.push_back(h);
         LookWorkers::Job job;
         job.press = look.startsWith(QLatin1String("press "));
@@ -92,8 +92,26 @@ struct Workers {
         if (stale)
             job.stale = [stale] { return stale->load(); };
         job.failed = [this, look] { failed << look; };
-        workers->post(std::move(job));
+        return job;
+    }
+    std::shared_ptr<Held> post(const QString& look, std::shared_ptr<std::atomic<bool>> stale = {})
+    {
+        auto h = std::make_shared<Held>();
+        workers->post(job(look, h, std::move(stale)));
         return h;
+    }
+    // Posted together; each look's hold, in order.
+    std::vector<std::shared_ptr<Held>> postTogether(const QStringList& looks,
+                                                    const std::vector<std::shared_ptr<std::atomic<bool>>>& stale)
+    {
+        std::vector<LookWorkers::Job> jobs;
+        std::vector<std::shared_ptr<Held>> holds;
+        for (qsizetype i = 0; i < looks.size(); ++i) {
+            holds.push_back(std::make_shared<Held>());
+            jobs.push_back(job(looks[i], holds.back(), stale.at(size_t(i))));
+        }
+        workers->post(std::move(jobs));
+        return holds;
     }
     void releaseAll()
     {
@@ -124,6 +142,10 @@ private slots:
     void schedule();
     void looksThatMovedOnAreDropped();
     void queueIsBounded();
+    void namesLieWhereTheirFoldersLie_data();
+    void namesLieWhereTheirFoldersLie();
+    void looksAskedForTogether_data();
+    void looksAskedForTogether();
 };
 
 void tst_platform_lookworkers::lanes_data()
@@ -282,6 +304,83 @@ void tst_platform_lookworkers::queueIsBounded()
     w.releaseAll();
     stuck->release();
     QTRY_COMPARE(w.answered.size(), 9);
+}
+
+void tst_platform_lookworkers::namesLieWhereTheirFoldersLie_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("oneLane");
+    const QStringList local{"/usr/share/icons", "/root/.icons", "/usr/share/pixmaps"};
+    QTest::newRow("folders on the file's mount") << local << "/usr/share/applications/a.desktop" << true;
+    QTest::newRow("folders on another mount") << local << "/data/a.desktop" << false;
+    QTest::newRow("a folder on a dead mount") << (local + QStringList{"/dead/icons"}) << "/usr/a.desktop" << false;
+    QTest::newRow("no folders known") << QStringList{} << "/usr/a.desktop" << false;
+    QTest::newRow("another name") << local << "other" << true;
+}
+
+void tst_platform_lookworkers::namesLieWhereTheirFoldersLie()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, path);
+    QFETCH(bool, oneLane);
+    Workers w;
+    w.post(QStringLiteral("picture /usr/x"))->release();
+    w.workers->setNameFolders(folders);
+    QCOMPARE(w.workers->oneLane(QStringLiteral("gimp"), path), oneLane);
+    QCOMPARE(w.workers->laneCheck()(path, QStringLiteral("gimp")), oneLane);
+}
+
+// Pictures asked for together: those of one lane take one thread, one after
+// another, and answer together once the last has run; a look gone stale by
+// its turn is dropped; other lanes run beside them.
+void tst_platform_lookworkers::looksAskedForTogether_data()
+{
+    QTest::addColumn<QStringList>("looks");
+    QTest::addColumn<QList<int>>("staleBeforeTurn"); // looks gone stale before they start
+    QTest::addColumn<QList<int>>("runAtOnce");       // begun before any is let go
+    QTest::addColumn<QList<int>>("answeredAfter");   // answers in all once each live look is let go
+    const QStringList oneLane{"picture /data/a", "picture /data/b", "picture /data2/c"};
+    QTest::newRow("one lane") << oneLane << QList<int>{} << QList<int>{0} << QList<int>{0, 0, 3};
+    QTest::newRow("one gone stale") << oneLane << QList<int>{1} << QList<int>{0} << QList<int>{0, 2};
+    QTest::newRow("two lanes") << QStringList{"picture /data/a", "picture /dead/a", "picture /data/b"} << QList<int>{}
+                               << QList<int>{0, 1} << QList<int>{0, 1, 3};
+    QTest::newRow("a press among them") << QStringList{"picture /data/a", "press /data/b"} << QList<int>{}
+                                        << QList<int>{0, 1} << QList<int>{1, 2};
+}
+
+void tst_platform_lookworkers::looksAskedForTogether()
+{
+    QFETCH(QStringList, looks);
+    QFETCH(QList<int>, staleBeforeTurn);
+    QFETCH(QList<int>, runAtOnce);
+    QFETCH(QList<int>, answeredAfter);
+    Workers w;
+    std::vector<std::shared_ptr<std::atomic<bool>>> stale;
+    for (int i = 0; i < looks.size(); ++i)
+        stale.push_back(std::make_shared<std::atomic<bool>>(false));
+    const auto holds = w.postTogether(looks, stale);
+    for (int i : runAtOnce)
+        QTRY_VERIFY(holds[size_t(i)]->begun);
+    QTest::qWait(20);
+    for (int i = 0; i < looks.size(); ++i)
+        QCOMPARE(holds[size_t(i)]->begun.load(), runAtOnce.contains(i));
+    for (int i : staleBeforeTurn)
+        *stale[size_t(i)] = true;
+    qsizetype released = 0;
+    for (int i = 0; i < looks.size(); ++i) {
+        if (staleBeforeTurn.contains(i))
+            continue;
+        QTRY_VERIFY(holds[size_t(i)]->begun);
+        holds[size_t(i)]->release();
+        const int expected = answeredAfter.at(released++);
+        QTRY_COMPARE(w.answered.size(), expected);
+        QTest::qWait(10);
+        QCOMPARE(w.answered.size(), expected);
+    }
+    for (int i : staleBeforeTurn)
+        QVERIFY(!holds[size_t(i)]->begun);
+    QVERIFY(w.failed.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_platform_lookworkers)

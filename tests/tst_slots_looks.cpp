@@ -18,6 +18,8 @@ private slots:
     void lateAnswersForAnotherSlotAreDropped_data();
     void lateAnswersForAnotherSlotAreDropped();
     void clearedPositionDropsItsLook();
+    void pageLooksAtItsFilesTogether_data();
+    void pageLooksAtItsFilesTogether();
     void pressWaitsThenActsInOrder_data();
     void pressWaitsThenActsInOrder();
     void pressGivesUpAfterTheLimit_data();
@@ -110,6 +112,42 @@ void tst_slots_looks::clearedPositionDropsItsLook()
     s.platform.finishLooks();
     for (int k = 1; k <= 5; ++k)
         QVERIFY(s.button(k)->isBlank());
+}
+
+// A page step asks for its five looks together; where a picture lies on its
+// file's mount, the look at the file finds the picture too.
+void tst_slots_looks::pageLooksAtItsFilesTogether_data()
+{
+    QTest::addColumn<bool>("oneMount");
+    QTest::newRow("pictures on the files' mount") << true;
+    QTest::newRow("pictures elsewhere") << false;
+}
+
+void tst_slots_looks::pageLooksAtItsFilesTogether()
+{
+    QFETCH(bool, oneMount);
+    Strip s;
+    s.platform.finishLooks();
+    for (int n = 6; n <= 10; ++n) {
+        const QString entry = QStringLiteral("/apps/entry%1.desktop").arg(n);
+        s.set(SlotKey(n), entry);
+        FileFacts facts;
+        facts.kind = FileKind::DesktopEntry;
+        facts.icon = QStringLiteral("icon%1").arg(n);
+        s.platform.facts.insert(entry, facts);
+        s.platform.themeIcons.insert(facts.icon, colour(n));
+    }
+    s.platform.allOnOneMount = oneMount;
+    s.platform.lookGroups.clear();
+    s.scroll()->setValue(5);
+    QCOMPARE(s.platform.lookGroups, std::vector<size_t>{5});
+    QCOMPARE(s.platform.pendingLooks.size(), size_t(5));
+    for (int i = 0; i < 5; ++i)
+        s.platform.finishLook();
+    QCOMPARE(s.platform.pendingLooks.size(), size_t(oneMount ? 0 : 5));
+    s.platform.finishLooks();
+    for (int k = 1; k <= 5; ++k)
+        QCOMPARE(s.shown(k), colour(5 + k).pixelColor(0, 0));
 }
 
 void tst_slots_looks::pressWaitsThenActsInOrder_data()

@@ -135,14 +135,17 @@ QByteArray MountTable::laneOf(const QString& path) const
 struct LookWorkers::State {
     struct Running {
         quint64 id;
-        QString path;
+        QStringList paths;
         QByteArray lane;
+        // When its look now running began: each look of a group counts on its own.
         qint64 startedMs;
     };
+    // What waits for a thread: one job, or pictures of one lane asked for together.
     struct Waiting {
         quint64 id;
         QByteArray lane;
-        Job job;
+        bool press;
+        std::vector<Job> jobs;
     };
     // A thread with nothing to do waits here for the job it is handed.
     struct Idle {
@@ -159,11 +162,42 @@ struct LookWorkers::State {
     quint64 nextId = 0;
     bool open = false;
     std::atomic<bool> closed{false};
+
+    // What tells the lanes, under a lock of its own: the workers ask too.
+    mutable std::mutex lanesMutex;
+    MountTable mounts;
+    QStringList nameFolders;
+    QByteArray nameLane = QByteArrayLiteral("name");
+
+    // On the user-interface thread only: while pictures' answers run, the
+    // looks they ask for wait here, to be posted together once they have run.
+    bool answering = false;
+    std::vector<Job> held;
+
+    // Under lanesMutex.
+    QByteArray laneOf(const QString& path) const
+    {
+        return path.startsWith(QLatin1Char('/')) || path.isEmpty() ? mounts.laneOf(path) : nameLane;
+    }
+    void learnNameLane()
+    {
+        nameLane = QByteArrayLiteral("name");
+        QByteArray common;
+        for (const QString& folder : std::as_const(nameFolders)) {
+            const QByteArray lane = mounts.laneOf(folder);
+            if (!common.isEmpty() && lane != common)
+                return;
+            common = lane;
+        }
+        if (!common.isEmpty())
+            nameLane = common;
+    }
 };
 
 namespace {
 
 using State = LookWorkers::State;
+using Job = LookWorkers::Job;
 // Threads handed a job, to be woken once the lock is let go: a woken thread
 // then finds the lock free, and a press's look starts one switch sooner.
 using ToWake = std::vector<std::shared_ptr<State::Idle>>;
@@ -174,19 +208,64 @@ void wakeAll(const ToWake& threads)
         thread->wake.notify_one();
 }
 
+void enqueue(const std::shared_ptr<State>& state, std::vector<Job> jobs);
+
 // Runs on the user-interface thread, and only while the workers are open:
-// closing happens there too, so the check and the run cannot be split by a close.
-void answerLater(const std::shared_ptr<State>& state, std::function<void()> answer)
+// closing happens there too, so the check and the run cannot be split by a
+// close. The looks pictures' answers ask for go to the workers together.
+void answerLater(const std::shared_ptr<State>& state, std::function<void()> answer, bool pictures = false)
 {
     if (!answer || state->closed)
         return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [state, answer = std::move(answer)] {
-        if (!state->closed)
+        [state, answer = std::move(answer), pictures] {
+        if (state->closed)
+            return;
+        if (!pictures) {
             answer();
+            return;
+        }
+        const bool outer = std::exchange(state->answering, true);
+        std::vector<Job> outerHeld = std::exchange(state->held, {});
+        answer();
+        std::vector<Job> asked = std::exchange(state->held, std::move(outerHeld));
+        state->answering = outer;
+        if (!asked.empty())
+            enqueue(state, std::move(asked));
         },
         Qt::QueuedConnection);
+}
+
+// The answers of jobs that ran together, as one; empty for none.
+std::function<void()> together(std::vector<std::function<void()>> answers)
+{
+    if (answers.size() <= 1)
+        return answers.empty() ? std::function<void()>() : std::move(answers.front());
+    return [answers = std::move(answers)] {
+        for (const auto& answer : answers)
+            answer();
+    };
+}
+
+std::function<void()> allFailed(const std::vector<Job>& jobs)
+{
+    std::vector<std::function<void()>> failed;
+    for (const Job& job : jobs) {
+        if (job.failed)
+            failed.push_back(job.failed);
+    }
+    return together(std::move(failed));
+}
+
+bool isStale(const Job& job) { return job.stale && job.stale(); }
+
+// Takes the jobs nobody waits for out of the queue; under the lock.
+void dropStale(State& s)
+{
+    for (State::Waiting& w : s.queue)
+        std::erase_if(w.jobs, isStale);
+    std::erase_if(s.queue, [](const State::Waiting& w) { return w.jobs.empty(); });
 }
 
 void runWorker(std::shared_ptr<State> state, State::Waiting job);
@@ -220,18 +299,18 @@ void dispatch(const std::shared_ptr<State>& state, ToWake& toWake)
     const auto overdue = [&](const State::Running& r) { return now - r.startedMs > limits.stuckMs; };
 
     // Looks for positions that have moved on are dropped unseen.
-    std::erase_if(s.queue, [](const State::Waiting& w) { return w.job.stale && w.job.stale(); });
+    dropStale(s);
 
     int working = int(std::count_if(s.running.begin(), s.running.end(), [&](const auto& r) { return !overdue(r); }));
     for (const bool presses : {true, false}) {
         for (auto it = s.queue.begin(); it != s.queue.end();) {
             const State::Waiting& w = *it;
-            if (w.job.press != presses) {
+            if (w.press != presses) {
                 ++it;
                 continue;
             }
             const auto fail = [&] {
-                answerLater(state, w.job.failed);
+                answerLater(state, allFailed(w.jobs));
                 it = s.queue.erase(it);
             };
             int inLane = 0;
@@ -242,7 +321,8 @@ void dispatch(const std::shared_ptr<State>& state, ToWake& toWake)
                     ++inLane;
                     stuck = stuck || overdue(r);
                 }
-                pathBusy = pathBusy || (!w.job.path.isEmpty() && r.path == w.job.path);
+                for (const Job& job : w.jobs)
+                    pathBusy = pathBusy || (!job.path.isEmpty() && r.paths.contains(job.path));
             }
             // A mount that has stopped answering: its pictures wait for it, a
             // press is told at once.
@@ -269,8 +349,11 @@ void dispatch(const std::shared_ptr<State>& state, ToWake& toWake)
             }
             State::Waiting job = std::move(*it);
             it = s.queue.erase(it);
-            std::function<void()> failed = job.job.failed;
-            s.running.push_back({job.id, job.job.path, job.lane, now});
+            std::function<void()> failed = allFailed(job.jobs);
+            QStringList paths;
+            for (const Job& j : job.jobs)
+                paths << j.path;
+            s.running.push_back({job.id, std::move(paths), job.lane, now});
             if (hand(state, std::move(job), toWake)) {
                 ++working;
                 continue;
@@ -281,14 +364,37 @@ void dispatch(const std::shared_ptr<State>& state, ToWake& toWake)
     }
 }
 
+// Runs the jobs one after another; a job gone stale by its turn is dropped.
+std::function<void()> runJobs(const std::shared_ptr<State>& state, State::Waiting& job)
+{
+    std::vector<std::function<void()>> answers;
+    for (size_t i = 0; i < job.jobs.size(); ++i) {
+        Job& j = job.jobs[i];
+        if (i > 0) {
+            std::lock_guard lock(state->mutex);
+            if (state->closed)
+                break;
+            if (isStale(j))
+                continue;
+            const auto self = std::find_if(state->running.begin(), state->running.end(),
+                                           [&](const State::Running& r) { return r.id == job.id; });
+            if (self != state->running.end())
+                self->startedMs = state->limits.clock();
+        }
+        if (std::function<void()> answer = j.work ? j.work() : std::function<void()>())
+            answers.push_back(std::move(answer));
+    }
+    return together(std::move(answers));
+}
+
 void runWorker(std::shared_ptr<State> state, State::Waiting job)
 {
     const auto self = std::make_shared<State::Idle>();
     for (;;) {
-        std::function<void()> answer = job.job.work ? job.job.work() : std::function<void()>();
+        std::function<void()> answer = runJobs(state, job);
         std::unique_lock lock(state->mutex);
         std::erase_if(state->running, [&](const State::Running& r) { return r.id == job.id; });
-        answerLater(state, std::move(answer));
+        answerLater(state, std::move(answer), !job.press);
         job = {};
         if (state->closed) {
             --state->threads;
@@ -317,6 +423,50 @@ void runWorker(std::shared_ptr<State> state, State::Waiting job)
         job = std::move(*self->job);
         self->job.reset();
     }
+}
+
+// Queues the jobs, pictures of one lane together, each press alone; on the
+// user-interface thread.
+void enqueue(const std::shared_ptr<State>& state, std::vector<Job> jobs)
+{
+    State& s = *state;
+    std::vector<State::Waiting> entries;
+    {
+        std::lock_guard lanes(s.lanesMutex);
+        if (std::optional<QByteArray> table = s.limits.mountTable()) {
+            s.mounts = MountTable(*table);
+            s.learnNameLane();
+        }
+        for (Job& job : jobs) {
+            QByteArray lane = s.laneOf(job.path);
+            const auto same = std::find_if(entries.begin(), entries.end(), [&](const State::Waiting& w) {
+                return !job.press && !w.press && w.lane == lane;
+            });
+            if (same != entries.end()) {
+                same->jobs.push_back(std::move(job));
+                continue;
+            }
+            const bool press = job.press;
+            std::vector<Job> one;
+            one.push_back(std::move(job));
+            entries.push_back({0, std::move(lane), press, std::move(one)});
+        }
+    }
+    std::unique_lock lock(s.mutex);
+    // Stale jobs are dropped first; a queue full of live ones refuses the new job.
+    dropStale(s);
+    for (State::Waiting& entry : entries) {
+        if (int(s.queue.size()) >= s.limits.queueLimit) {
+            answerLater(state, allFailed(entry.jobs));
+            continue;
+        }
+        entry.id = ++s.nextId;
+        s.queue.push_back(std::move(entry));
+    }
+    ToWake toWake;
+    dispatch(state, toWake);
+    lock.unlock();
+    wakeAll(toWake);
 }
 
 } // namespace
@@ -353,21 +503,20 @@ LookWorkers::~LookWorkers()
 
 void LookWorkers::post(Job job)
 {
-    if (std::optional<QByteArray> table = m_state->limits.mountTable())
-        m_mounts = MountTable(*table);
-    QByteArray lane = m_mounts.laneOf(job.path);
-    std::unique_lock lock(m_state->mutex);
-    // Stale jobs are dropped first; a queue full of live ones refuses the new job.
-    std::erase_if(m_state->queue, [](const State::Waiting& w) { return w.job.stale && w.job.stale(); });
-    if (int(m_state->queue.size()) >= m_state->limits.queueLimit) {
-        answerLater(m_state, std::move(job.failed));
+    std::vector<Job> one;
+    one.push_back(std::move(job));
+    post(std::move(one));
+}
+
+void LookWorkers::post(std::vector<Job> jobs)
+{
+    // Asked for by pictures' answers: posted with the others once they have run.
+    if (m_state->answering) {
+        for (Job& job : jobs)
+            m_state->held.push_back(std::move(job));
         return;
     }
-    m_state->queue.push_back({++m_state->nextId, std::move(lane), std::move(job)});
-    ToWake toWake;
-    dispatch(m_state, toWake);
-    lock.unlock();
-    wakeAll(toWake);
+    enqueue(m_state, std::move(jobs));
 }
 
 void LookWorkers::open()
@@ -386,4 +535,25 @@ int LookWorkers::queued() const
 {
     std::lock_guard lock(m_state->mutex);
     return int(m_state->queue.size());
+}
+
+void LookWorkers::setNameFolders(const QStringList& folders)
+{
+    std::lock_guard lanes(m_state->lanesMutex);
+    m_state->nameFolders.clear();
+    for (const QString& folder : folders) {
+        if (folder.startsWith(QLatin1Char('/')))
+            m_state->nameFolders << folder;
+    }
+    m_state->learnNameLane();
+}
+
+bool LookWorkers::oneLane(const QString& a, const QString& b) const { return laneCheck()(a, b); }
+
+std::function<bool(const QString&, const QString&)> LookWorkers::laneCheck() const
+{
+    return [state = m_state](const QString& a, const QString& b) {
+        std::lock_guard lanes(state->lanesMutex);
+        return state->laneOf(a) == state->laneOf(b);
+    };
 }

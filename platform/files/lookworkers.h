@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,7 +43,9 @@ private:
 //   not to the others, up to a bound on all threads;
 // - a look nobody waits for any more is dropped before it starts, and the
 //   queue is bounded;
-// - a thread that cannot be started answers its look as failed.
+// - a thread that cannot be started answers its look as failed;
+// - pictures asked for together, and those asked for by answers that run
+//   together, share a thread where they share a lane, and answer together.
 // Nothing ever waits for a worker: the program may end while one is stuck (it
 // holds no window, lock or store of the program's).
 class LookWorkers final {
@@ -89,15 +92,29 @@ public:
     // Queues the job; nothing is run before open(). Called on the
     // user-interface thread.
     void post(Job job);
+    // Queues pictures asked for together (a page's): those of one lane take
+    // one thread and run one after another, each dropped unseen once it has
+    // gone stale, and their answers run together, in one turn of the event
+    // loop. A press among them is queued on its own.
+    void post(std::vector<Job> jobs);
     // From now on the queued work and any new work run.
     void open();
-    // Jobs waiting for a thread now.
+    // Jobs waiting for a thread now; jobs posted together count once for each lane.
     int queued() const;
+
+    // The folders where names of the icon theme are looked for: a name lies in
+    // their lane where they all lie on one mount, else in a lane of its own.
+    void setNameFolders(const QStringList& folders);
+    // True when both lie in one lane, so that whatever holds up a look at one
+    // holds up a look at the other: a look at one may look at the other in
+    // the same turn. Asked on any thread.
+    bool oneLane(const QString& a, const QString& b) const;
+    // The same, as a function that may outlive the workers.
+    std::function<bool(const QString&, const QString&)> laneCheck() const;
 
     // Shared with the workers, which outlive the object when stuck.
     struct State;
 
 private:
     std::shared_ptr<State> m_state;
-    MountTable m_mounts;
 };

@@ -232,6 +232,9 @@ QString entryIcon(GDesktopAppInfo* info)
     return {};
 }
 
+// Loose pictures outside the themes, as the desktop keeps them.
+const QString kPixmaps = QStringLiteral("/usr/share/pixmaps");
+
 // An image file, exactly sizePx square; scalable pictures are drawn at that size.
 QImage loadImageFile(const QString& path, int sizePx, PictureFit fit = PictureFit::Scaled)
 {
@@ -251,6 +254,18 @@ void QtFileLooks::setThemePlaces(IconThemePlaces places)
     }
     m_themes.lookAgain();
 }
+
+QStringList QtFileLooks::nameFolders(const IconThemePlaces& places)
+{
+    return places.searchPaths + places.loosePaths + QStringList{kPixmaps};
+}
+
+void QtFileLooks::setMountCheck(std::function<bool(const QString&, const QString&)> check)
+{
+    m_mountCheck = std::move(check);
+}
+
+bool QtFileLooks::oneMount(const QString& a, const QString& b) { return m_mountCheck && m_mountCheck(a, b); }
 
 IconThemePlaces QtFileLooks::themePlaces()
 {
@@ -398,7 +413,7 @@ QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)
     if (nameOrPath.contains(QLatin1Char('/')))
         return {};
     for (const char* suffix : {".png", ".svg", ".xpm"}) {
-        const QString picture = m_themes.findInFolder(QStringLiteral("/usr/share/pixmaps"), nameOrPath, {suffix});
+        const QString picture = m_themes.findInFolder(kPixmaps, nameOrPath, {suffix});
         if (picture.isEmpty())
             continue;
         if (const QImage image = pictureFile(picture); !image.isNull())

@@ -4,6 +4,7 @@
 #include "platform/files/keptpictures.h"
 #include "platform/platform.h"
 
+#include <functional>
 #include <mutex>
 
 // The looks at files on Qt, GIO and the system's calls, safe on any thread; the
@@ -17,6 +18,12 @@ public:
     bool startDetached(const QString& path, const FileFacts* facts = nullptr) override;
     bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
                            const QString& startupId = {}) override;
+    bool oneMount(const QString& a, const QString& b) override;
+
+    // How the workers tell lanes apart (LookWorkers::laneCheck); set before any look.
+    void setMountCheck(std::function<bool(const QString&, const QString&)> check);
+    // Every folder a name of the icon theme may be looked for in, with these places.
+    static QStringList nameFolders(const IconThemePlaces& places);
 
     // Where theme icons are looked for; the toolkit keeps these for the
     // user-interface thread alone, which hands them on before any look runs and
@@ -27,6 +34,7 @@ public:
 private:
     IconThemePlaces themePlaces();
 
+    std::function<bool(const QString&, const QString&)> m_mountCheck;
     std::mutex m_placesMutex;
     IconThemePlaces m_places;
     IconThemeIndex m_themes;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 
@@ -49,6 +50,12 @@ public:
     // or answers it as the workers answer one they cannot make, with failLook.
     bool deferLooks = false;
     std::deque<Look> pendingLooks;
+    // The size of each group of looks asked for together (looks), in order;
+    // each of its looks then runs or waits as a look of its own.
+    std::vector<size_t> lookGroups;
+    // What oneMount answers, for any two paths: false gives each picture a
+    // look of its own beside the look at its slot's file.
+    bool allOnOneMount = false;
     bool firstFrame = false;
 
     double tpp = 15;
@@ -130,6 +137,13 @@ public:
     FileFacts fileFacts(const QString& path) override;
     QImage themeIcon(const QString& nameOrPath, int sizePx) override;
     void look(Look look) override;
+    void looks(std::vector<Look> looks) override
+    {
+        lookGroups.push_back(looks.size());
+        for (Look& one : looks)
+            look(std::move(one));
+    }
+    bool oneMount(const QString&, const QString&) override { return allOnOneMount; }
     void firstFrameShown() override { firstFrame = true; }
     bool startDesktopEntry(const QString& path, const FileFacts* facts = nullptr,
                            const QString& startupId = {}) override;
