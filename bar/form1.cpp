@@ -168,14 +168,31 @@ void Form1::setVisible(bool visible)
         showControls();
 }
 
+// Posted by the first paint, to be taken before what else waits (the tray
+// icon, made at the first expose).
+QEvent::Type Form1::firstFrameEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 void Form1::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     // The slots' files are looked at once the first frame is on the screen
-    // (after this paint has been flushed), so that no file can hold it back.
+    // (after this paint has been flushed), so that no file can hold it back,
+    // and before anything else the event loop has waiting.
     if (!m_firstFramePainted)
-        QTimer::singleShot(0, this, [this] { firstFrameShown(); });
+        QCoreApplication::postEvent(this, new QEvent(firstFrameEvent()), Qt::HighEventPriority);
     m_firstFramePainted = true;
+}
+
+bool Form1::event(QEvent* event)
+{
+    if (event->type() != firstFrameEvent())
+        return QWidget::event(event);
+    firstFrameShown();
+    return true;
 }
 
 void Form1::firstFrameShown()

@@ -2,6 +2,7 @@
 
 #include "settings/barsettings.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
@@ -84,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void createControls(double tpp);
@@ -128,6 +130,7 @@ private:
     // The slots' files are looked at after the first frame, or this long after the start.
     static constexpr int kLooksAtTheLatestMs = 2000;
     void firstFrameShown();
+    static QEvent::Type firstFrameEvent();
 
     SettingsStore& m_store;
     BarSettings m_settings{m_store};

@@ -33,6 +33,7 @@ LookWorkers::Job QtPlatform::jobOf(Look look)
     job.work = [files = m_files, work = std::move(look.work)] { return work(*files); };
     job.stale = std::move(look.stale);
     job.failed = std::move(look.failed);
+    job.after = [files = m_files] { files->afterLook(); };
     return job;
 }
 

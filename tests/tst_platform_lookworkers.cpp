@@ -146,6 +146,7 @@ private slots:
     void namesLieWhereTheirFoldersLie();
     void looksAskedForTogether_data();
     void looksAskedForTogether();
+    void afterRunsOnceTheAnswerHasGone();
 };
 
 void tst_platform_lookworkers::lanes_data()
@@ -381,6 +382,29 @@ void tst_platform_lookworkers::looksAskedForTogether()
     for (int i : staleBeforeTurn)
         QVERIFY(!holds[size_t(i)]->begun);
     QVERIFY(w.failed.isEmpty());
+}
+
+// What a job does after its answer: the answer does not wait for it, and the
+// job's path stays in hand until it is done.
+void tst_platform_lookworkers::afterRunsOnceTheAnswerHasGone()
+{
+    Workers w;
+    auto work = std::make_shared<Held>();
+    auto after = std::make_shared<Held>();
+    LookWorkers::Job job = w.job(QStringLiteral("picture /data/a"), work);
+    job.after = [after] { after->wait(); };
+    w.held.push_back(after);
+    w.workers->post(std::move(job));
+    work->release();
+    QTRY_COMPARE(w.answered, QStringList{"picture /data/a"});
+    QTRY_VERIFY(after->begun);
+    const std::shared_ptr<Held> again = w.post(QStringLiteral("picture /data/a"));
+    QTest::qWait(20);
+    QVERIFY(!again->begun);
+    after->release();
+    QTRY_VERIFY(again->begun);
+    again->release();
+    QTRY_COMPARE(w.answered.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_platform_lookworkers)

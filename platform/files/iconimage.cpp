@@ -68,7 +68,12 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int size
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QByteArray kind = QImageReader::imageFormat(&buffer);
+    // The two kinds the themes hold are told by their first bytes, as the
+    // toolkit's own sniffing tells them; only other bytes are sniffed by every
+    // image plugin, which loads them all.
+    QByteArray kind = bytes.startsWith("\x89PNG\r\n\x1a\n") ? QByteArray("png")
+        : bytes.startsWith("<svg ")                         ? QByteArray("svg")
+                                                            : QImageReader::imageFormat(&buffer);
     if (kind.isEmpty())
         kind = format.toLower();
     buffer.seek(0);

@@ -392,9 +392,13 @@ void runWorker(std::shared_ptr<State> state, State::Waiting job)
     const auto self = std::make_shared<State::Idle>();
     for (;;) {
         std::function<void()> answer = runJobs(state, job);
+        answerLater(state, std::move(answer), !job.press);
+        for (const Job& j : job.jobs) {
+            if (j.after && !state->closed)
+                j.after();
+        }
         std::unique_lock lock(state->mutex);
         std::erase_if(state->running, [&](const State::Running& r) { return r.id == job.id; });
-        answerLater(state, std::move(answer), !job.press);
         job = {};
         if (state->closed) {
             --state->threads;

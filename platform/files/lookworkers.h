@@ -62,6 +62,10 @@ public:
         std::function<bool()> stale;
         // Runs on the user-interface thread when the job cannot be run.
         std::function<void()> failed;
+        // Runs on the worker once the job's answer has gone to the
+        // user-interface thread: what the answer need not wait for. The job
+        // holds its lane and path until it has run.
+        std::function<void()> after;
     };
 
     struct Limits {

@@ -358,9 +358,9 @@ bool sessionBusIsThere()
 // GIO's first launch connects to the session bus (it tells the bus of each
 // launch) and sets its launch types up, and each launch without a connection
 // someone holds connects anew: a few milliseconds of every press. Done once
-// here instead, in the look that first finds an entry, and the connection is
-// kept for the launches to share. Only the first look waits for the bus;
-// the others go on meanwhile.
+// here instead, after the look that first finds an entry has answered, and
+// the connection is kept for the launches to share. Only that look's thread
+// waits for the bus; the others go on meanwhile.
 void prepareEntryLaunches()
 {
     static std::atomic_flag begun;
@@ -386,9 +386,16 @@ void reapLaunched(GDesktopAppInfo*, GPid pid, gpointer) { reaper::reapWhenEnded(
 FileFacts QtFileLooks::fileFacts(const QString& path)
 {
     FileFacts facts = learnFileFacts(path);
+    // Prepared once the look has answered (afterLook): its picture need not wait for the bus.
     if (facts.kind == FileKind::DesktopEntry)
-        prepareEntryLaunches();
+        m_launchesWanted = true;
     return facts;
+}
+
+void QtFileLooks::afterLook()
+{
+    if (m_launchesWanted.exchange(false))
+        prepareEntryLaunches();
 }
 
 QImage QtFileLooks::themeIcon(const QString& nameOrPath, int sizePx)

@@ -4,6 +4,7 @@
 #include "platform/files/keptpictures.h"
 #include "platform/platform.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -20,6 +21,10 @@ public:
                            const QString& startupId = {}) override;
     bool oneMount(const QString& a, const QString& b) override;
 
+    // On the worker once a look's answer has gone: what the looks asked to
+    // have ready for later (GIO's launches, once a desktop entry was seen).
+    void afterLook();
+
     // How the workers tell lanes apart (LookWorkers::laneCheck); set before any look.
     void setMountCheck(std::function<bool(const QString&, const QString&)> check);
     // Every folder a name of the icon theme may be looked for in, with these places.
@@ -35,6 +40,7 @@ private:
     IconThemePlaces themePlaces();
 
     std::function<bool(const QString&, const QString&)> m_mountCheck;
+    std::atomic<bool> m_launchesWanted{false};
     std::mutex m_placesMutex;
     IconThemePlaces m_places;
     IconThemeIndex m_themes;
