@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -368,16 +369,26 @@ void tst_platform_launch::startThroughWine()
 void tst_platform_launch::startInItsWinePrefix_data()
 {
     QTest::addColumn<bool>("registry");
-    QTest::newRow("prefix") << true;
-    QTest::newRow("drive_c without system.reg") << false;
+    QTest::addColumn<QString>("spoiled"); // made another user's ("drive_c", "system.reg", "."), or "open" to all
+    QTest::newRow("prefix") << true << "";
+    QTest::newRow("drive_c without system.reg") << false << "";
+    QTest::newRow("prefix open to everyone") << true << "open";
+    QTest::newRow("prefix of another user") << true << ".";
+    QTest::newRow("drive_c of another user") << true << "drive_c";
+    QTest::newRow("system.reg of another user") << true << "system.reg";
 }
 
-// A program under a prefix runs in that prefix, in its own folder; elsewhere
-// wine gets the bar's own environment.
+// A program under a prefix of the user's runs in that prefix, in its own
+// folder; elsewhere, and under folders another user controls, wine gets the
+// bar's own environment.
 
 void tst_platform_launch::startInItsWinePrefix()
 {
     QFETCH(bool, registry);
+    QFETCH(QString, spoiled);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!spoiled.isEmpty() && spoiled != u"open" && (::getuid() != 0 || !nobody))
+        QSKIP("giving a file to another user needs root and the user nobody");
     QTemporaryDir bin;
     QTemporaryDir prefix;
     QVERIFY(bin.isValid() && prefix.isValid());
@@ -389,6 +400,10 @@ void tst_platform_launch::startInItsWinePrefix()
         QVERIFY(writeFile(prefix.filePath(QStringLiteral("system.reg")), "WINE REGISTRY Version 2\n", false));
     const QString path = QDir(folder).filePath(QStringLiteral("app.exe"));
     QVERIFY(writeFile(path, QByteArray("MZ\x90\x00", 4), false));
+    if (spoiled == u"open")
+        QCOMPARE(::chmod(QFile::encodeName(prefix.path()).constData(), 01777), 0);
+    else if (!spoiled.isEmpty())
+        QCOMPARE(::chown(QFile::encodeName(prefix.filePath(spoiled)).constData(), nobody->pw_uid, gid_t(-1)), 0);
     const QByteArray oldPath = qgetenv("PATH");
     const QByteArray oldPrefix = qgetenv("WINEPREFIX");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
@@ -402,7 +417,8 @@ void tst_platform_launch::startInItsWinePrefix()
     const QString marker = QDir(folder).filePath(QStringLiteral("wine-env.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
     QCOMPARE(readLines(marker),
-             (QStringList{QFileInfo(folder).canonicalFilePath(), registry ? prefix.path() : QStringLiteral("unset")}));
+             (QStringList{QFileInfo(folder).canonicalFilePath(),
+                          registry && spoiled.isEmpty() ? prefix.path() : QStringLiteral("unset")}));
 }
 
 void tst_platform_launch::failedStartsReportFalse_data()
