@@ -317,8 +317,9 @@ FileFacts learnFileFacts(const QString& path)
 
 namespace {
 
-// A session bus GIO finds without starting one: its address is given, or
-// the bus of the user's session is at its usual place.
+// A session bus GIO finds without starting one: its address is given (where
+// the start-up check found none that answers, "disabled:", which GIO refuses
+// at once), or the bus of the user's session is at its usual place.
 bool sessionBusIsThere()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
