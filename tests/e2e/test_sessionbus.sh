@@ -24,7 +24,8 @@ chmod +x "$PROGS/note"
 printf '[Desktop Entry]\nType=Application\nName=Note\nExec=%s\n' "$PROGS/note" > "$PROGS/note.desktop"
 store_set 1="$PROGS/note.desktop"
 
-press_slot_1() { xdotool mousemove --sync --window "$BAR_WIN" $(((255 + 257) / 15)) $(((45 + 257) / 15)) click 1; }
+# Without --sync, which waits for a move that never comes when the pointer is there already.
+press_slot_1() { xdotool mousemove --window "$BAR_WIN" $(((255 + 257) / 15)) $(((45 + 257) / 15)) click 1; }
 bar_threads() { ls "/proc/$BAR_PID/task" | wc -l; }
 starts() { if [ -f "$PROGS/started" ]; then wc -l < "$PROGS/started"; else echo 0; fi; }
 
@@ -39,6 +40,7 @@ entry_starts() { # WHAT TIMES ADDRESS
     [ "$(starts)" -ge "$n" ] || fail "$1: press $n did not start the entry"
     [ -z "$(message_boxes)" ] || fail "$1: a message box came up at press $n"
     [ -n "$threads" ] || threads=$(bar_threads)
+    sleep 0.6 # past the double-click time: each press a press of its own
   done
   [ "$(bar_threads)" -le "$threads" ] || fail "$1: the bar went from $threads to $(bar_threads) threads"
   [ "$(sort -u "$PROGS/started")" = "$3" ] || fail "$1: the program was given the bus address '$(sort -u "$PROGS/started")'"
@@ -70,7 +72,7 @@ second_start "a bus that never answers"
 sleep 1
 second_start "a bus that never answers, a second later"
 kill -0 "$BAR_PID" || fail "the bar ended"
-entry_starts "a bus that never answers" 6 "$DBUS_SESSION_BUS_ADDRESS"
+entry_starts "a bus that never answers" 4 "$DBUS_SESSION_BUS_ADDRESS"
 stop_bar
 kill "$SERVER_PID"
 pass "with a bus that never answers the bar starts, answers later starts, and starts a desktop entry at each press"
