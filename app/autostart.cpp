@@ -108,26 +108,22 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
         return QString::fromLocal8Bit(std::strerror(errno));
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    int error = written == bytes.size() ? 0 : errno ? errno : EIO;
-    if (error == 0 && (::fchmod(fd, 0644 & ~mask) != 0 || ::fsync(fd) != 0))
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error == 0)
+    QString error;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || file.write(bytes) != bytes.size()
+        || !file.flush())
+        error = file.errorString();
+    else if (::fchmod(fd, 0644 & ~mask) != 0 || ::fsync(fd) != 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    file.close();
+    if (::close(fd) != 0 && error.isEmpty())
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error.isEmpty() && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error.isEmpty())
         return {};
     ::unlink(temporary.constData());
-    return QString::fromLocal8Bit(std::strerror(error));
+    return error;
 }
 
 // Why nothing may be written at PATH: a link (its target is not ours to
