@@ -140,7 +140,7 @@ SingleBar::SingleBar(const QString& runtimeDir, const QString& display, const QS
         }
     }
     if (!refusal.isEmpty())
-        say(refusal + (m_lockPath.isEmpty() ? QString() : QStringLiteral("。代わりのフォルダを作ります")));
+        say(refusal + (m_lockPath.isEmpty() ? QString() : QStringLiteral("。代わりの場所を使います")));
     if (m_lockPath.isEmpty())
         say(QStringLiteral("既に動いているバーを確かめる場所がありません。このバーは確かめずに動きます"));
 }
