@@ -296,16 +296,16 @@ void tst_app_singlebar::plantedPrivateFolder()
     {
         StandardErrorCapture said;
         SingleBar first(runtime, "xcb :5 ", store);
-        const QString refusal = said.text();
-        QVERIFY2(refusal.contains("kestavor40: " + tmp.filePath(name)
-                                  + " は自分だけのフォルダではないので使いません: "),
-                 qPrintable(refusal));
         QCOMPARE(first.claim(), SingleBar::Start::First);
         int calls = 0;
         first.serve([&calls] { ++calls; });
         SingleBar later(runtime, "xcb :5 ", store);
         QCOMPARE(claimOnThread(later), SingleBar::Start::Forwarded);
         QCOMPARE(calls, 1);
+        // Each start says why.
+        const QString refusal = said.text();
+        QCOMPARE(refusal.count("kestavor40: " + tmp.filePath(name) + " は自分だけのフォルダではないので使いません: "),
+                 2);
     }
     // The planted name is left as it was, and the fresh folder is gone again.
     QStringList after = tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
