@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -89,6 +90,8 @@ void loadToolkitTranslations()
     else
         delete translator;
 }
+
+void nameDesktopEntry() { QGuiApplication::setDesktopFileName(QStringLiteral(KESTAVOR_APP_ID)); }
 
 namespace {
 
