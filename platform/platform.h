@@ -140,8 +140,9 @@ public:
     // layer; either way the window stays where it is and is made visible.
     virtual void setTopmost(QWidget& window, bool on) = 0;
     // Asks the window manager to leave the window out of the taskbar (on), or to
-    // give it its taskbar button back (off); a window with a taskbar button can
-    // be minimised to it, one without cannot.
+    // give it its taskbar button back (off); a window of its own with a taskbar
+    // button can be minimised to it, one without cannot. A window that belongs
+    // to another keeps its kind.
     virtual void setSkipTaskbar(QWidget& window, bool on) = 0;
     // Shows the top-level window where it was, out of the minimised state
     // however it got there (by the program or by the window manager).
