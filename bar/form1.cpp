@@ -22,6 +22,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -314,19 +317,29 @@ void Form1::SaveBarPosition(BarSettings::Spelling app)
 }
 
 // The bar is the program's only window: one off every screen is brought onto
-// the nearest. Only moved, never saved: the place stored stays until a save.
+// the nearest, and so is one that a change of the screens left partly off.
+// Only moved, never saved: the place stored stays until a save.
 void Form1::keepOnScreen()
 {
     if (!m_platform.placesKnown())
         return;
     const QRect frame = frameGeometry();
+    const QList<QRect> screens = m_platform.screens();
+    const QList<QRect> available = m_platform.availableAreas();
+    // The screens as the last look found them; at the first look there were none.
+    const QList<QRect> before = std::exchange(m_screensSeen, screens);
     // Moved before the window manager framed it, the bar went on by its own
     // size; its title bar may still hang off the edge.
     const bool settle = m_settleWhenPlaced && m_platform.framePlaced(*this);
     if (settle)
         m_settleWhenPlaced = false;
-    const QPoint to = settle ? FitOnNearestScreen(frame, m_platform.screens(), m_platform.availableAreas())
-                             : PlaceOnSomeScreen(frame, m_platform.screens(), m_platform.availableAreas());
+    QPoint to;
+    if (settle)
+        to = FitOnNearestScreen(frame, screens, available);
+    else if (!before.isEmpty() && before != screens)
+        to = PlaceAfterScreensChange(frame, before, screens, available);
+    else
+        to = PlaceOnSomeScreen(frame, screens, available);
     if (to == frame.topLeft())
         return;
     move(to);

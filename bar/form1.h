@@ -4,7 +4,9 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class PictureBox;
@@ -134,4 +136,5 @@ private:
     Platform& m_platform;
     double m_twipsPerPixel;
     bool m_settleWhenPlaced = false; // moved onto a screen before its frame was known
+    QList<QRect> m_screensSeen;      // the screens at the last look at the bar's place
 };
