@@ -165,7 +165,21 @@ void Form1::createControls(double tpp)
 
 void Form1::setVisible(bool visible)
 {
+    // The bar comes up beside what the user is doing (it starts at login, or from
+    // a menu while another window has the keyboard), so its first show does not
+    // take the focus; later shows are asked for by the user, and a second start,
+    // a click or the window manager's keys activate it as any window.
+    const bool first = visible && !m_shownOnce;
+    setAttribute(Qt::WA_ShowWithoutActivating, first);
+    if (QWindow* handle = windowHandle())
+        handle->setProperty("_q_showWithoutActivating", first);
     QWidget::setVisible(visible);
+    if (first) {
+        m_shownOnce = true;
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (QWindow* handle = windowHandle())
+            handle->setProperty("_q_showWithoutActivating", false);
+    }
     // Still before the first frame: that is painted when the window is exposed.
     if (visible)
         showControls();
@@ -439,11 +453,7 @@ void Form1::hideBar()
 // way back from now on, so the taskbar button goes at once.
 void Form1::trayIconShown() { m_platform.setSkipTaskbar(*this, true); }
 
-void Form1::bringForward()
-{
-    showBar();
-    activateWindow();
-}
+void Form1::bringForward() { showBar(); }
 
 void Form1::showBar()
 {
@@ -455,7 +465,7 @@ void Form1::showBar()
     m_platform.restoreWindow(*this);
     raise();
     // Brought back by the user, it takes the keyboard too.
-    activateWindow();
+    m_platform.activateWindow(*this);
 }
 
 // Every close comes here: the exit button, the exit command, the close box and

@@ -126,6 +126,7 @@ private:
     QPointer<QWidget> form2; // the open icon-count dialog, if any
     QPointer<QWidget> form4; // the open help window, if any
     bool m_firstFramePainted = false;
+    bool m_shownOnce = false;
     bool m_looksStarted = false;
     // The slots' files are looked at after the first frame, or this long after the start.
     static constexpr int kLooksAtTheLatestMs = 2000;

@@ -53,6 +53,7 @@ public:
     void setTrayCallback(TrayCallback) override { }
     void setTrayShownCallback(std::function<void()>) override { }
     void restoreWindow(QWidget&) override { }
+    void activateWindow(QWidget&) override { }
     void setTopmost(QWidget&, bool) override { }
     void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }

@@ -147,6 +147,11 @@ public:
     // Shows the top-level window where it was, out of the minimised state
     // however it got there (by the program or by the window manager).
     virtual void restoreWindow(QWidget& window) = 0;
+    // Gives the shown window the keyboard focus, at the user's request that
+    // reached the program from outside its windows (the tray icon, a second
+    // start), so that the window manager grants it even to a window that has
+    // never had the focus.
+    virtual void activateWindow(QWidget& window) = 0;
     // Shows the window modally and returns when it has closed.
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: every window goes, no further events.

@@ -184,6 +184,15 @@ void QtPlatform::restoreWindow(QWidget& window)
     window.show();
 }
 
+void QtPlatform::activateWindow(QWidget& window)
+{
+    QPointer<QWidget> shown(&window);
+    x11::afterServerTime(window, [shown] {
+        if (shown && shown->isVisible())
+            shown->activateWindow();
+    });
+}
+
 namespace {
 
 // Ends a modal loop when its window is closed or hidden by the program; a

@@ -37,6 +37,7 @@ public:
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;
+    void activateWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;

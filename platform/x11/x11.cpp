@@ -35,6 +35,8 @@ constexpr const char* kNetWmState = "_NET_WM_STATE";
 constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
 constexpr const char* kSystemTray = "_NET_SYSTEM_TRAY_S0";
 constexpr const char* kWmState = "WM_STATE";
+// A property of the program's own, appended to (by nothing) for the time of its change.
+constexpr const char* kTimeProbe = "_KESTAVOR_TIME";
 
 struct AtomCache {
     struct Entry {
@@ -46,7 +48,8 @@ struct AtomCache {
         xcb_atom_t atom = XCB_ATOM_NONE;
     };
     // The tray's selection is only looked up: asking would make the atom.
-    Entry entries[4] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}};
+    Entry entries[5] = {
+        {kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}, {kTimeProbe, false}};
 
     Entry& entry(const char* name)
     {
@@ -419,9 +422,73 @@ PressWhileModal::~PressWhileModal()
     delete m_filter;
 }
 
+namespace {
+
+// The server tells the time of a property change; Qt takes it as its time of
+// now when it handles the event, before the queued call runs.
+struct ServerTime final : QObject, QAbstractNativeEventFilter {
+    ServerTime(xcb_window_t window, xcb_atom_t probe, std::function<void()> then)
+        : m_window(window)
+        , m_probe(probe)
+        , m_then(std::move(then))
+    {
+        qApp->installNativeEventFilter(this);
+        // A server that never answers must not keep the request back for long.
+        QTimer::singleShot(500, this, [this] { done(); });
+    }
+    ~ServerTime() override { qApp->removeNativeEventFilter(this); }
+    ServerTime(const ServerTime&) = delete;
+    ServerTime& operator=(const ServerTime&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == m_window && change->atom == m_probe)
+                QMetaObject::invokeMethod(
+                    this, [this] { done(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        if (!m_then)
+            return;
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    xcb_window_t m_window;
+    xcb_atom_t m_probe;
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void afterServerTime(QWidget& window, std::function<void()> then)
+{
+    xcb_connection_t* c = connection();
+    const auto id = xcb_window_t(nativeWindow(window));
+    const xcb_atom_t probe = c && id != XCB_WINDOW_NONE ? atom(c, kTimeProbe) : xcb_atom_t(XCB_ATOM_NONE);
+    if (probe == XCB_ATOM_NONE) {
+        then();
+        return;
+    }
+    new ServerTime(id, probe, std::move(then));
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, probe, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+}
+
 #else
 
 void renewTransientFor(QWindow&) { }
+
+void afterServerTime(QWidget&, std::function<void()> then) { then(); }
 
 struct PressWhileModal::Filter { };
 PressWhileModal::PressWhileModal(void (*)(QWindow&))

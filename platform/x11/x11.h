@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 class QWindow;
 
@@ -38,6 +40,13 @@ private:
 // took out of the minimised state itself still asks for it in its WM_HINTS
 // (Qt 6.4 leaves them as they were), and would be mapped minimised again.
 void mapNormally(QWidget& window);
+
+// Calls then once the program has heard the X server's time of now (then at
+// once where there is no X11 window): window managers that prevent focus
+// stealing weigh an activation by the last time the program heard of, which for
+// a window that never had the focus may lie before the user's last action,
+// though the user has just asked for the window (a second start).
+void afterServerTime(QWidget& window, std::function<void()> then);
 
 // Whether a system tray owns the X selection _NET_SYSTEM_TRAY_S0, asked of the
 // X server alone (no D-Bus): one short round trip.
