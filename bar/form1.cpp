@@ -264,7 +264,7 @@ void Form1::connectHandlers()
     connect(menu_help, &QAction::triggered, this, &Form1::menu_help_Click);
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](TrayEvent event) { Form_MouseMove(event); });
-    m_platform.setTrayShownCallback([this] { trayIconShown(); });
+    m_platform.setTrayShownCallback([this](bool shown) { trayIconShown(shown); });
     m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
 }
 
@@ -449,9 +449,16 @@ void Form1::hideBar()
         showMinimized();
 }
 
-// A panel that started after the bar has taken the icon in: the icon is the
-// way back from now on, so the taskbar button goes at once.
-void Form1::trayIconShown() { m_platform.setSkipTaskbar(*this, true); }
+// A panel or a StatusNotifierItem host that started after the bar has taken the
+// icon in: the icon is the way back from now on, so the taskbar button goes at
+// once. When the last one that held it goes, the button comes back; a bar hidden
+// into that tray would have no way back, so it waits minimised on its button.
+void Form1::trayIconShown(bool shown)
+{
+    m_platform.setSkipTaskbar(*this, shown);
+    if (!shown && m_shownOnce && !isVisible())
+        showMinimized();
+}
 
 void Form1::bringForward() { showBar(); }
 

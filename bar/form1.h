@@ -99,7 +99,7 @@ private:
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
-    void trayIconShown();
+    void trayIconShown(bool shown);
     // Moves a bar that lies on no screen onto the nearest one.
     void keepOnScreen();
 

@@ -51,7 +51,7 @@ public:
     void trayRemove() override { }
     bool trayAvailable() override { return false; }
     void setTrayCallback(TrayCallback) override { }
-    void setTrayShownCallback(std::function<void()>) override { }
+    void setTrayShownCallback(std::function<void(bool)>) override { }
     void restoreWindow(QWidget&) override { }
     void activateWindow(QWidget&) override { }
     void setTopmost(QWidget&, bool) override { }

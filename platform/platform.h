@@ -132,9 +132,10 @@ public:
     // False where the desktop has no notification area at all.
     virtual bool trayAvailable() = 0;
     virtual void setTrayCallback(TrayCallback callback) = 0;
-    // Called each time a notification area has taken the icon in: at its add,
-    // or later, when a panel with a tray starts after the program.
-    virtual void setTrayShownCallback(std::function<void()> callback) = 0;
+    // Called with true when a notification area has taken the icon in: at its
+    // add, or later, when a panel with a tray or a StatusNotifierItem host starts
+    // after the program; with false when the last one holding it has gone.
+    virtual void setTrayShownCallback(std::function<void(bool shown)> callback) = 0;
 
     // Keeps the top-level window above all others, or returns it to the ordinary
     // layer; either way the window stays where it is and is made visible.

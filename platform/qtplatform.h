@@ -33,7 +33,7 @@ public:
     void trayRemove() override;
     bool trayAvailable() override;
     void setTrayCallback(TrayCallback callback) override;
-    void setTrayShownCallback(std::function<void()> callback) override;
+    void setTrayShownCallback(std::function<void(bool)> callback) override;
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;

@@ -37,6 +37,8 @@ constexpr const char* kSystemTray = "_NET_SYSTEM_TRAY_S0";
 constexpr const char* kWmState = "WM_STATE";
 // A property of the program's own, appended to (by nothing) for the time of its change.
 constexpr const char* kTimeProbe = "_KESTAVOR_TIME";
+// The client message a new owner of a manager selection sends to the root window.
+constexpr const char* kManager = "MANAGER";
 
 struct AtomCache {
     struct Entry {
@@ -48,8 +50,8 @@ struct AtomCache {
         xcb_atom_t atom = XCB_ATOM_NONE;
     };
     // The tray's selection is only looked up: asking would make the atom.
-    Entry entries[5] = {
-        {kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}, {kTimeProbe, false}};
+    Entry entries[6] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true},
+                        {kWmState, false},    {kTimeProbe, false},   {kManager, false}};
 
     Entry& entry(const char* name)
     {
@@ -484,9 +486,53 @@ void afterServerTime(QWidget& window, std::function<void()> then)
     xcb_flush(c);
 }
 
+// Qt listens to the root window's structure, which is where the message goes.
+struct TrayManagerWatch::Filter final : QObject, QAbstractNativeEventFilter {
+    explicit Filter(std::function<void()> then)
+        : arrived(std::move(then))
+    {
+        if (xcb_connection_t* c = connection())
+            manager = atom(c, kManager);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && manager != XCB_ATOM_NONE
+            && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+            && static_cast<const xcb_client_message_event_t*>(message)->type == manager)
+            QMetaObject::invokeMethod(this, arrived, Qt::QueuedConnection);
+        return false;
+    }
+
+    std::function<void()> arrived;
+    xcb_atom_t manager = XCB_ATOM_NONE;
+};
+
+TrayManagerWatch::TrayManagerWatch(std::function<void()> arrived)
+    : m_filter(new Filter(std::move(arrived)))
+{
+    if (qApp)
+        qApp->installNativeEventFilter(m_filter);
+}
+
+TrayManagerWatch::~TrayManagerWatch()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(m_filter);
+    delete m_filter;
+}
+
 #else
 
 void renewTransientFor(QWindow&) { }
+
+struct TrayManagerWatch::Filter { };
+TrayManagerWatch::TrayManagerWatch(std::function<void()>)
+    : m_filter(nullptr)
+{
+}
+TrayManagerWatch::~TrayManagerWatch() = default;
 
 void afterServerTime(QWidget&, std::function<void()> then) { then(); }
 
