@@ -187,7 +187,7 @@ private:
         if (known.registered()) {
             make();
         } else if (!m_managerWatch) {
-            m_managerWatch = std::make_unique<x11::TrayManagerWatch>([this] {
+            m_managerWatch = x11::watchTrayManagers([this] {
                 if (m_wanted && !icon && x11::systemTrayOwned())
                     make();
             });
@@ -303,8 +303,8 @@ private:
     std::function<QMenu*()> m_makeMenu;
     QPointer<QMenu> m_menu;
     std::unique_ptr<StatusNotifierHosts> m_hosts;
-    std::unique_ptr<x11::TrayManagerWatch> m_managerWatch;
-    QPointer<QWidget> m_embedded; // the XEmbed icon widget a tray has taken in
+    std::unique_ptr<QObject> m_managerWatch; // while no tray of either kind is there
+    QPointer<QWidget> m_embedded;            // the XEmbed icon widget a tray has taken in
     bool m_wanted = false;
     bool m_waiting = false;
     bool m_kindKnown = false;

@@ -486,14 +486,20 @@ void afterServerTime(QWidget& window, std::function<void()> then)
     xcb_flush(c);
 }
 
+namespace {
+
 // Qt listens to the root window's structure, which is where the message goes.
-struct TrayManagerWatch::Filter final : QObject, QAbstractNativeEventFilter {
-    explicit Filter(std::function<void()> then)
+struct TrayManagerWatch final : QObject, QAbstractNativeEventFilter {
+    explicit TrayManagerWatch(std::function<void()> then)
         : arrived(std::move(then))
     {
         if (xcb_connection_t* c = connection())
             manager = atom(c, kManager);
+        qApp->installNativeEventFilter(this);
     }
+    ~TrayManagerWatch() override { qApp->removeNativeEventFilter(this); }
+    TrayManagerWatch(const TrayManagerWatch&) = delete;
+    TrayManagerWatch& operator=(const TrayManagerWatch&) = delete;
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -509,30 +515,20 @@ struct TrayManagerWatch::Filter final : QObject, QAbstractNativeEventFilter {
     xcb_atom_t manager = XCB_ATOM_NONE;
 };
 
-TrayManagerWatch::TrayManagerWatch(std::function<void()> arrived)
-    : m_filter(new Filter(std::move(arrived)))
-{
-    if (qApp)
-        qApp->installNativeEventFilter(m_filter);
-}
+} // namespace
 
-TrayManagerWatch::~TrayManagerWatch()
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()> arrived)
 {
-    if (qApp)
-        qApp->removeNativeEventFilter(m_filter);
-    delete m_filter;
+    if (!qApp)
+        return std::make_unique<QObject>();
+    return std::make_unique<TrayManagerWatch>(std::move(arrived));
 }
 
 #else
 
 void renewTransientFor(QWindow&) { }
 
-struct TrayManagerWatch::Filter { };
-TrayManagerWatch::TrayManagerWatch(std::function<void()>)
-    : m_filter(nullptr)
-{
-}
-TrayManagerWatch::~TrayManagerWatch() = default;
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()>) { return std::make_unique<QObject>(); }
 
 void afterServerTime(QWidget&, std::function<void()> then) { then(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -52,20 +54,10 @@ void afterServerTime(QWidget& window, std::function<void()> then);
 // X server alone (no D-Bus): one short round trip.
 bool systemTrayOwned();
 
-// While one lives, calls arrived each time a system tray (or another manager
-// of a selection) announces itself to the root window; nothing is asked of the
-// X server meanwhile.
-class TrayManagerWatch {
-public:
-    explicit TrayManagerWatch(std::function<void()> arrived);
-    ~TrayManagerWatch();
-    TrayManagerWatch(const TrayManagerWatch&) = delete;
-    TrayManagerWatch& operator=(const TrayManagerWatch&) = delete;
-
-private:
-    struct Filter;
-    Filter* m_filter;
-};
+// Calls arrived each time a system tray (or another manager of a selection)
+// announces itself to the root window, for as long as the object returned
+// lives; nothing is asked of the X server meanwhile.
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()> arrived);
 
 // Asks the X server now for the atoms the functions here use, without waiting
 // for the answers, so that their first calls find them there.
