@@ -56,6 +56,7 @@ int main(int argc, char* argv[])
 
         substituteFonts();
         loadToolkitTranslations();
+        nameDesktopEntry();
 
         // The bar, the store and the tray icon are ended as usual: the store closes
         // its file, and the icon leaves the notification area.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -88,6 +89,8 @@ void loadToolkitTranslations()
     else
         delete translator;
 }
+
+void nameDesktopEntry() { QGuiApplication::setDesktopFileName(QStringLiteral(KESTAVOR_APP_ID)); }
 
 namespace {
 

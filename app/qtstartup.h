@@ -44,6 +44,12 @@ void substituteFonts();
 // language where a translation is installed; call once QApplication exists.
 void loadToolkitTranslations();
 
+// Names the installed desktop entry (by the application's id) as the one the
+// program's windows belong to, so that task lists and docks on Wayland show its
+// name and icon; on X11 they match the entry's StartupWMClass to WM_CLASS. Call
+// once QApplication exists, before any window is made.
+void nameDesktopEntry();
+
 // Whether libdbus, given the session bus address ADDRESS (DBUS_SESSION_BUS_ADDRESS)
 // and the runtime folder RUNTIME_DIR (XDG_RUNTIME_DIR), would reach a bus
 // without waiting for ever or starting one. False when no address is set and

@@ -33,10 +33,11 @@ public:
     void trayRemove() override;
     bool trayAvailable() override;
     void setTrayCallback(TrayCallback callback) override;
-    void setTrayShownCallback(std::function<void()> callback) override;
+    void setTrayShownCallback(std::function<void(bool)> callback) override;
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;
+    void activateWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;

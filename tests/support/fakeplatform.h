@@ -78,7 +78,7 @@ public:
     bool trayShown = false;
     QMenu* trayMenu = nullptr;
     TrayCallback trayCallback;
-    std::function<void()> trayShownCallback;
+    std::function<void(bool)> trayShownCallback;
     QStringList pickFilters;
     QStringList pickStarts;
 
@@ -87,7 +87,14 @@ public:
     {
         hasTray = true;
         if (trayShownCallback)
-            trayShownCallback();
+            trayShownCallback(true);
+    }
+    // The last tray that held the icon goes (its panel quits).
+    void trayGoneFromHost()
+    {
+        hasTray = false;
+        if (trayShownCallback)
+            trayShownCallback(false);
     }
 
     // Runs the deferred look at index i, work and answer, as the workers would.
@@ -141,10 +148,11 @@ public:
     void trayRemove() override;
     bool trayAvailable() override { return hasTray; }
     void setTrayCallback(TrayCallback callback) override { trayCallback = std::move(callback); }
-    void setTrayShownCallback(std::function<void()> callback) override { trayShownCallback = std::move(callback); }
+    void setTrayShownCallback(std::function<void(bool)> callback) override { trayShownCallback = std::move(callback); }
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;
+    void activateWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget&) override { return placed; }
