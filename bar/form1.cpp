@@ -326,7 +326,7 @@ void Form1::SaveBarPosition(BarSettings::Spelling app)
 {
     // Otherwise the place saved last stays; also where no place can be known
     // (native Wayland), so that the next session finds the real one.
-    if (!m_platform.placesKnown()
+    if (!m_platform.placesKnown(*this)
         || !PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
     m_settings.saveBarPlace(app, Left(), Top());
@@ -337,7 +337,7 @@ void Form1::SaveBarPosition(BarSettings::Spelling app)
 // Only moved, never saved: the place stored stays until a save.
 void Form1::keepOnScreen()
 {
-    if (!m_platform.placesKnown())
+    if (!m_platform.placesKnown(*this))
         return;
     const QRect frame = frameGeometry();
     const QList<QRect> screens = m_platform.screens();

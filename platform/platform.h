@@ -165,9 +165,10 @@ public:
     virtual QList<QRect> screens() = 0;
     // The same screens less what panels take (the area windows go in), in the same order.
     virtual QList<QRect> availableAreas() { return screens(); }
-    // False where the platform cannot say where a window is, nor place one
-    // (native Wayland): there a window's place is never read or changed.
-    virtual bool placesKnown() { return true; }
+    // False where the platform cannot say where this window is, nor place it
+    // (native Wayland, but for the bar as a layer surface): there its place is
+    // never read or changed, and a stored place is kept as it was.
+    virtual bool placesKnown(const QWidget&) { return true; }
     // Called when a window's place should be looked at again: when screens are
     // added, removed or resized, and once a window has first been placed (its
     // frame is known from then on).

@@ -130,7 +130,11 @@ void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control)
     menu.exec(control.mapToGlobal(QPoint(0, control.height())));
 }
 
-void QtPlatform::holdBar(QWidget& bar) { m_layerBar = layershell::attach(bar); }
+void QtPlatform::holdBar(QWidget& bar)
+{
+    m_bar = &bar;
+    m_layerBar = layershell::attach(bar);
+}
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {
@@ -336,10 +340,12 @@ void QtPlatform::placeCheckSoon()
 
 void QtPlatform::setPlaceCheckCallback(std::function<void()> callback) { m_placeCheck = std::move(callback); }
 
-// On Wayland only where the bar is a layer surface, whose place is its margins.
-bool QtPlatform::placesKnown()
+// On Wayland only the bar's, where it is a layer surface, whose place is its
+// margins; the compositor places every other window where it likes.
+bool QtPlatform::placesKnown(const QWidget& window)
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || layershell::active();
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        || (layershell::active() && &window == m_bar);
 }
 
 bool QtPlatform::framePlaced(const QWidget& window)

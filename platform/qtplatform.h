@@ -43,7 +43,7 @@ public:
     bool framePlaced(const QWidget& window) override;
     QList<QRect> screens() override;
     QList<QRect> availableAreas() override;
-    bool placesKnown() override;
+    bool placesKnown(const QWidget& window) override;
     void setPlaceCheckCallback(std::function<void()> callback) override;
     void setThemeChangeCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
@@ -82,4 +82,5 @@ private:
     std::unique_ptr<QObject> m_placeWatcher;
     // The bar as a Wayland layer surface, where the program chose that; else null.
     std::unique_ptr<QObject> m_layerBar;
+    const QWidget* m_bar = nullptr;
 };

@@ -158,7 +158,7 @@ public:
     bool framePlaced(const QWidget&) override { return placed; }
     QList<QRect> screens() override { return screenRects; }
     QList<QRect> availableAreas() override { return availableRects.isEmpty() ? screenRects : availableRects; }
-    bool placesKnown() override { return knowsPlaces; }
+    bool placesKnown(const QWidget&) override { return knowsPlaces; }
     void setPlaceCheckCallback(std::function<void()> callback) override { placeCheckCallback = std::move(callback); }
     void setThemeChangeCallback(std::function<void()> callback) override { themeChangeCallback = std::move(callback); }
     double twipsPerPixelX() override { return tpp; }
