@@ -4,6 +4,9 @@ JOBS ?= $(shell nproc)
 ASAN_OPTIONS ?= detect_stack_use_after_return=1
 # WERROR=ON makes test-sanitize treat compiler warnings as errors (CI does).
 WERROR ?= OFF
+# The one build that make run, make test and make deb share, with the flags
+# Debian builds its packages with.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVOR_DEB_BUILDFLAGS=ON
 
 .PHONY: all build run test test-sanitize bench fuzz format check-format install deb deb-check deps clean
 
@@ -13,7 +16,7 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -21,7 +24,7 @@ run: build
 
 test:
 	scripts/install-deps test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -33,10 +36,12 @@ test-sanitize:
 	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# With the Wayland layer surface where its packages are, for the start-up benchmark's case under sway.
+# With the Wayland layer surface where its packages are, for the start-up benchmark's case under sway,
+# and with the package's build flags, so that the program is timed as it is shipped.
 bench:
 	scripts/install-deps bench wayland
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF -DKESTAVOR_WAYLAND=AUTO
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF -DKESTAVOR_WAYLAND=AUTO \
+	  -DKESTAVOR_DEB_BUILDFLAGS=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	scripts/run-bench $(BUILD)-bench
 
@@ -60,7 +65,7 @@ install: build
 # The Debian package, $(BUILD)/kestavor40_4.0-1_amd64.deb, from the same build as make test.
 deb:
 	scripts/install-deps deb
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 
