@@ -54,9 +54,8 @@ void loadToolkitTranslations();
 // left to libdbus.
 bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, int timeoutMs);
 
-// Before QApplication: where the session bus would not answer, the toolkit is
-// given none (the accessibility bridge and the tray then go without it; the
-// XEmbed tray needs none). After it, settleSessionBus has the toolkit settle
-// on that and gives the programs the bar starts the environment it was given.
+// Before QApplication: where the session bus would not answer, the bar's own
+// libraries are given none for the whole run (the accessibility bridge, the
+// tray and the desktop entries' launch notices then go without it; the XEmbed
+// tray needs none); the programs it starts get the environment it was given.
 void avoidUnansweringSessionBus();
-void settleSessionBus();
