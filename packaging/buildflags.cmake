@@ -4,7 +4,7 @@
 # (relro and bindnow, from hardening=+all). Included before any target, so the
 # program, its tests and its benchmarks are built alike. The build type's own
 # flags come after dpkg-buildflags' -O2 -g and win over them.
-option(KESTAVOR_DEB_BUILDFLAGS "Build with Debian's flags from dpkg-buildflags (the Makefile's builds do)" OFF)
+option(KESTAVOR_DEB_BUILDFLAGS "Build with Debian's flags from dpkg-buildflags (make run, make test, make deb and make bench do)" OFF)
 set(KESTAVOR_DEB_BUILD_MAINT_OPTIONS "hardening=+all" CACHE STRING "The DEB_BUILD_MAINT_OPTIONS dpkg-buildflags is asked with")
 
 if(KESTAVOR_DEB_BUILDFLAGS)
