@@ -185,8 +185,8 @@ void avoidUnansweringSessionBus()
     qCDebug(lcPlatform) << "no session bus that answers, running without one:"
                         << (given.isEmpty() ? QByteArray("(none set)") : given);
     // An address of no known kind: libdbus and GIO refuse it at once, and
-    // neither starts a bus. It stays so for the whole run, so that the
-    // toolkit and GIO's launches see the same bus (none) as this check; the
-    // programs the bar starts get the address as it was.
+    // neither starts a bus (GIO would, with dbus-launch, at each launch of a
+    // desktop entry) nor waits for one. For the whole run: the programs the
+    // bar starts get the address as it was given, and find their own bus.
     barenvironment::setForBarOnly("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
