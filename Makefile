@@ -4,6 +4,12 @@ JOBS ?= $(shell nproc)
 ASAN_OPTIONS ?= detect_stack_use_after_return=1
 # WERROR=ON makes test-sanitize treat compiler warnings as errors (CI does).
 WERROR ?= OFF
+# The one build that make run, make test and make deb share, with the flags
+# Debian builds its packages with.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVOR_DEB_BUILDFLAGS=ON
+# CTest, then why each test it skipped was skipped (CTest itself does not say).
+CTEST = ctest --output-on-failure -j $(JOBS) --output-junit ctest-results.xml; status=$$?; \
+	$(CURDIR)/scripts/skipped-tests ctest-results.xml; exit $$status
 
 .PHONY: all build run test test-sanitize bench fuzz format check-format install deb deb-check deps clean
 
@@ -13,30 +19,35 @@ deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests are built by make test.
+run: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target kestavor40
 	scripts/run-bar $(BUILD)/kestavor40
 
 test:
 	scripts/install-deps test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(CTEST)
 
 # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	scripts/install-deps sanitize
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DKESTAVOR_SANITIZE=ON -DKESTAVOR_WERROR=$(WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && export ASAN_OPTIONS=$(ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp && $(CTEST)
 
-# With the Wayland layer surface where its packages are, for the start-up benchmark's case under sway.
+# With the Wayland layer surface where its packages are, for the start-up benchmark's case under sway,
+# and with the package's build flags, so that the program is timed as it is shipped.
 bench:
 	scripts/install-deps bench wayland
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF -DKESTAVOR_WAYLAND=AUTO
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKESTAVOR_BENCH=ON -DKESTAVOR_TESTS=OFF -DKESTAVOR_WAYLAND=AUTO \
+	  -DKESTAVOR_DEB_BUILDFLAGS=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	scripts/run-bench $(BUILD)-bench
 
@@ -60,7 +71,7 @@ install: build
 # The Debian package, $(BUILD)/kestavor40_4.0-1_amd64.deb, from the same build as make test.
 deb:
 	scripts/install-deps deb
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
 

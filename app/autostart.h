@@ -11,7 +11,10 @@ namespace autostart {
 // or not absolute).
 QString entryPath();
 
-// The running program's absolute path (the binary behind /proc/self/exe).
+// The running program's absolute path as the system spells it: the bytes of
+// the link /proc/self/exe.
+QByteArray programFile();
+// That path as text.
 QString programPath();
 
 // Where the desktop entry is installed with PROGRAM: <prefix>/bin/kestavor40
@@ -30,8 +33,14 @@ struct Result {
     QString message; // one line, for stdout when ok, else for stderr
 };
 
-// Writes the autostart entry for PROGRAM at PATH, making its folder.
+// Writes the autostart entry for PROGRAM at PATH, making its folder: a new
+// file renamed over the name, with TryExec naming the program too. A link or
+// anything but a regular file at PATH is refused, and left as it is.
 Result enable(const QString& path, const QString& program);
+// enable() for the program at FILE, as the system spells it. A desktop entry
+// is UTF-8 and has no escape for other bytes: a path that is no valid UTF-8
+// is refused.
+Result enableFile(const QString& path, const QByteArray& file);
 // Removes the entry at PATH; one that is not there is no failure.
 Result disable(const QString& path);
 

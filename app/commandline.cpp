@@ -48,7 +48,7 @@ int answerCommandLine(const CommandLine& commandLine, const QString& settingsPat
         return 0;
     case StartAction::Autostart: {
         const autostart::Result result = commandLine.autostartOn
-            ? autostart::enable(autostart::entryPath(), autostart::programPath())
+            ? autostart::enableFile(autostart::entryPath(), autostart::programFile())
             : autostart::disable(autostart::entryPath());
         std::fprintf(result.ok ? stdout : stderr, "%s\n", result.message.toUtf8().constData());
         return result.ok ? 0 : 1;

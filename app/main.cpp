@@ -36,7 +36,6 @@ int main(int argc, char* argv[])
     // of work at every exit for nothing. The system takes the rest back.
     auto* app = new QApplication(argc, argv);
     noDisplay.reset();
-    settleSessionBus();
     // The bar hides itself and lives on in the notification area, so closing
     // another window must not end the program; the exits end it themselves.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -57,6 +56,7 @@ int main(int argc, char* argv[])
 
         substituteFonts();
         loadToolkitTranslations();
+        nameDesktopEntry();
 
         // The bar, the store and the tray icon are ended as usual: the store closes
         // its file, and the icon leaves the notification area.

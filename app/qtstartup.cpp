@@ -5,9 +5,9 @@
 
 #include <QByteArrayList>
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -90,6 +90,8 @@ void loadToolkitTranslations()
         delete translator;
 }
 
+void nameDesktopEntry() { QGuiApplication::setDesktopFileName(QStringLiteral(KESTAVOR_APP_ID)); }
+
 namespace {
 
 enum class Peer { Answers, Silent, Absent };
@@ -144,10 +146,6 @@ std::optional<QByteArray> addressValue(const QByteArray& entry, const QByteArray
     return std::nullopt;
 }
 
-QByteArray g_givenAddress;
-bool g_givenSet = false;
-bool g_replaced = false;
-
 } // namespace
 
 bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, int timeoutMs)
@@ -181,26 +179,14 @@ bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, 
 
 void avoidUnansweringSessionBus()
 {
-    g_givenSet = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
-    g_givenAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (sessionBusAnswers(g_givenAddress, qgetenv("XDG_RUNTIME_DIR"), 500))
+    const QByteArray given = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBusAnswers(given, qgetenv("XDG_RUNTIME_DIR"), 500))
         return;
     qCDebug(lcPlatform) << "no session bus that answers, running without one:"
-                        << (g_givenAddress.isEmpty() ? QByteArray("(none set)") : g_givenAddress);
-    // An address of no known kind: libdbus refuses it at once, and starts no bus.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    g_replaced = true;
-}
-
-void settleSessionBus()
-{
-    if (!g_replaced)
-        return;
-    // Qt keeps its first answer for the session bus, the failed connection,
-    // for every later user; the started programs find their own bus.
-    QDBusConnection::sessionBus();
-    if (g_givenSet)
-        qputenv("DBUS_SESSION_BUS_ADDRESS", g_givenAddress);
-    else
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+                        << (given.isEmpty() ? QByteArray("(none set)") : given);
+    // An address of no known kind: libdbus and GIO refuse it at once, and
+    // neither starts a bus (GIO would, with dbus-launch, at each launch of a
+    // desktop entry) nor waits for one. For the whole run: the programs the
+    // bar starts get the address as it was given, and find their own bus.
+    barenvironment::setForBarOnly("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }

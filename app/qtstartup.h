@@ -44,6 +44,12 @@ void substituteFonts();
 // language where a translation is installed; call once QApplication exists.
 void loadToolkitTranslations();
 
+// Names the installed desktop entry (by the application's id) as the one the
+// program's windows belong to, so that task lists and docks on Wayland show its
+// name and icon; on X11 they match the entry's StartupWMClass to WM_CLASS. Call
+// once QApplication exists, before any window is made.
+void nameDesktopEntry();
+
 // Whether libdbus, given the session bus address ADDRESS (DBUS_SESSION_BUS_ADDRESS)
 // and the runtime folder RUNTIME_DIR (XDG_RUNTIME_DIR), would reach a bus
 // without waiting for ever or starting one. False when no address is set and
@@ -54,9 +60,8 @@ void loadToolkitTranslations();
 // left to libdbus.
 bool sessionBusAnswers(const QByteArray& address, const QByteArray& runtimeDir, int timeoutMs);
 
-// Before QApplication: where the session bus would not answer, the toolkit is
-// given none (the accessibility bridge and the tray then go without it; the
-// XEmbed tray needs none). After it, settleSessionBus has the toolkit settle
-// on that and gives the programs the bar starts the environment it was given.
+// Before QApplication: where the session bus would not answer, the bar runs
+// without one for good (the accessibility bridge, the tray's D-Bus side and
+// GIO's launches then go without it; the XEmbed tray needs none), and the
+// programs it starts get the environment it was given.
 void avoidUnansweringSessionBus();
-void settleSessionBus();

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -48,24 +49,50 @@ QString hashedName(const QByteArray& key)
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// Ours alone: a folder (not a link), owned by this user, that nobody else may enter.
-bool privateToUs(const QByteArray& path)
+// Why PATH is not ours alone (a folder, not a link, owned by this user, that
+// nobody else may enter); "" when it is.
+QString notPrivate(const QByteArray& path, mode_t othersMayNot)
 {
     struct stat facts;
-    return ::lstat(path.constData(), &facts) == 0 && S_ISDIR(facts.st_mode) && facts.st_uid == ::getuid()
-        && (facts.st_mode & 077) == 0;
+    if (::lstat(path.constData(), &facts) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(facts.st_mode))
+        return QStringLiteral("シンボリックリンクです");
+    if (!S_ISDIR(facts.st_mode))
+        return QStringLiteral("フォルダではありません");
+    if (facts.st_uid != ::getuid())
+        return QStringLiteral("持ち主が別のユーザーです");
+    if ((facts.st_mode & othersMayNot) != 0)
+        return QStringLiteral("他のユーザーにも開いています (%1)").arg(facts.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    return {};
 }
+
+// The store's own folder, made where it is missing: the one place of the
+// user's that every start finds without a runtime folder. Others may read it
+// (the user may have opened it so) but not write to it.
+QString besideStore(const QString& storePath)
+{
+    const QString folder = QFileInfo(storePath).absolutePath();
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return notPrivate(path, 022).isEmpty() ? folder : QString();
+}
+
+void say(const QString& line) { std::fprintf(stderr, "kestavor40: %s\n", line.toUtf8().constData()); }
 
 } // namespace
 
-QString SingleBar::privateFolder()
+QString SingleBar::privateFolder(QString* refusal)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/kestavor40-") + QString::number(::getuid());
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    if (!privateToUs(path)) {
-        qCDebug(lcPlatform) << "the folder for the one-bar check is not private:" << folder;
+    if (const QString why = notPrivate(path, 077); !why.isEmpty()) {
+        if (refusal)
+            *refusal = QStringLiteral("%1 は自分だけのフォルダではないので使いません: %2").arg(folder, why);
         return {};
     }
     return folder;
@@ -89,19 +116,33 @@ SingleBar::SingleBar(const QString& runtimeDir, const QString& display, const QS
                                           : runtimeDir;
     // Qt gives none when its own fallback is not the user's (someone else made
     // /tmp/runtime-<user>): the lock would land in the root folder and hold nothing.
-    if (folder.isEmpty())
-        folder = privateFolder();
-    if (folder.isEmpty())
-        return;
-    m_lockPath = socketPath(folder, display, storePath) + QStringLiteral(".lock");
-    m_socketPath = socketPath(folder, display, storePath);
-    // sun_path holds 107 bytes and the end: a longer path gets a name of its own
-    // in the private folder, made from the long one.
-    sockaddr_un address;
-    if (!socketAddress(QFile::encodeName(m_socketPath), address)) {
-        const QString shorter = privateFolder();
-        m_socketPath = shorter.isEmpty() ? QString() : shorter + QLatin1Char('/') + hashedName(m_socketPath.toUtf8());
+    QString refusal;
+    bool besideTheStore = false;
+    if (folder.isEmpty()) {
+        folder = privateFolder(&refusal);
+        // Another user's folder in its place must never let two bars run: the
+        // lock goes beside the store, and the socket into a fresh folder.
+        if (folder.isEmpty()) {
+            folder = besideStore(storePath);
+            besideTheStore = true;
+        }
     }
+    if (!folder.isEmpty()) {
+        m_lockPath = socketPath(folder, display, storePath) + QStringLiteral(".lock");
+        m_socketPath = socketPath(folder, display, storePath);
+        // sun_path holds 107 bytes and the end: a longer path gets a name of its
+        // own in the private folder, made from the long one.
+        sockaddr_un address;
+        if (besideTheStore || !socketAddress(QFile::encodeName(m_socketPath), address)) {
+            m_socketName = hashedName(m_socketPath.toUtf8());
+            const QString shorter = besideTheStore ? QString() : privateFolder(&refusal);
+            m_socketPath = shorter.isEmpty() ? QString() : shorter + QLatin1Char('/') + m_socketName;
+        }
+    }
+    if (!refusal.isEmpty())
+        say(refusal + (m_lockPath.isEmpty() ? QString() : QStringLiteral("。代わりの場所を使います")));
+    if (m_lockPath.isEmpty())
+        say(QStringLiteral("既に動いているバーを確かめる場所がありません。このバーは確かめずに動きます"));
 }
 
 SingleBar::~SingleBar()
@@ -110,6 +151,8 @@ SingleBar::~SingleBar()
         ::close(m_listenFd);
         ::unlink(QFile::encodeName(m_socketPath).constData());
     }
+    if (!m_freshFolder.isEmpty())
+        ::rmdir(QFile::encodeName(m_freshFolder).constData());
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -131,6 +174,15 @@ bool SingleBar::tryLock()
 
 bool SingleBar::listenHere()
 {
+    // A folder of its own, made now, by the one start that holds the lock;
+    // the lock file names it for the later starts.
+    if (m_socketPath.isEmpty() && !m_socketName.isEmpty()) {
+        QByteArray fresh = QFile::encodeName(QDir::tempPath()) + "/kestavor40-XXXXXX";
+        if (!::mkdtemp(fresh.data()))
+            return false;
+        m_freshFolder = QFile::decodeName(fresh);
+        m_socketPath = m_freshFolder + QLatin1Char('/') + m_socketName;
+    }
     const QByteArray path = QFile::encodeName(m_socketPath);
     sockaddr_un address;
     if (!socketAddress(path, address))
@@ -149,10 +201,33 @@ bool SingleBar::listenHere()
     return true;
 }
 
+void SingleBar::nameSocket()
+{
+    const QByteArray line = (m_listenFd >= 0 ? QFile::encodeName(m_socketPath) : QByteArray()) + '\n';
+    if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, line.constData(), size_t(line.size()), 0) != line.size())
+        qCDebug(lcPlatform) << "cannot name the socket in" << m_lockPath << std::strerror(errno);
+}
+
+std::optional<QByteArray> SingleBar::namedSocket() const
+{
+    char text[sizeof(sockaddr_un::sun_path) + 1];
+    const ssize_t n = ::pread(m_lockFd, text, sizeof text, 0);
+    const char* end = n > 0 ? static_cast<const char*>(std::memchr(text, '\n', size_t(n))) : nullptr;
+    if (!end)
+        return std::nullopt; // not written yet: that bar is just starting
+    return QByteArray(text, end - text);
+}
+
 SingleBar::Asked SingleBar::askRunningBar() const
 {
+    const std::optional<QByteArray> path = namedSocket();
+    if (!path)
+        return Asked::Refused;
+    // A bar that could not listen anywhere never answers; there is no point waiting for it.
+    if (path->isEmpty())
+        return Asked::Silent;
     sockaddr_un address;
-    if (!socketAddress(QFile::encodeName(m_socketPath), address))
+    if (!path->startsWith('/') || !socketAddress(*path, address))
         return Asked::Refused;
     // Without blocking: a bar that stops taking requests fills its queue, and
     // a blocking connect would then wait for room for ever.
@@ -195,6 +270,8 @@ SingleBar::Start SingleBar::claim()
             // Without a socket the bar still runs; later starts then find no answer.
             if (!listenHere())
                 qCDebug(lcPlatform) << "cannot listen for later starts at" << m_socketPath << std::strerror(errno);
+            if (m_lockFd >= 0)
+                nameSocket();
             return Start::First;
         }
         switch (askRunningBar()) {

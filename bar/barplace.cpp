@@ -18,6 +18,11 @@ qint64 gap(const QRect& a, const QRect& b)
     return dx * dx + dy * dy;
 }
 
+bool whollyOnAScreen(const QRect& frame, const QList<QRect>& screens)
+{
+    return std::any_of(screens.begin(), screens.end(), [&](const QRect& s) { return s.contains(frame); });
+}
+
 int fitInto(int start, int length, int areaStart, int areaLength)
 {
     return std::max(areaStart, std::min(start, areaStart + areaLength - length));
@@ -48,4 +53,12 @@ QPoint FitOnNearestScreen(const QRect& frame, const QList<QRect>& screens, const
                                                                                   : screens[nearest];
     return {fitInto(frame.x(), frame.width(), area.x(), area.width()),
             fitInto(frame.y(), frame.height(), area.y(), area.height())};
+}
+
+QPoint PlaceAfterScreensChange(const QRect& frame, const QList<QRect>& before, const QList<QRect>& screens,
+                               const QList<QRect>& available)
+{
+    if (whollyOnAScreen(frame, before) && !whollyOnAScreen(frame, screens))
+        return FitOnNearestScreen(frame, screens, available);
+    return PlaceOnSomeScreen(frame, screens, available);
 }

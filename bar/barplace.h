@@ -19,3 +19,10 @@ bool PlaceWorthSaving(bool placed, const QRect& frame, const QList<QRect>& scree
 QPoint PlaceOnSomeScreen(const QRect& frame, const QList<QRect>& screens, const QList<QRect>& available);
 // The second half of that alone: the frame wholly inside the nearest screen's available area.
 QPoint FitOnNearestScreen(const QRect& frame, const QList<QRect>& screens, const QList<QRect>& available);
+// Where the bar's frame belongs once the screens have changed from `before` to
+// `screens`: a frame that was wholly on one screen and is no longer (a screen
+// shrank or went, and the window manager may have pushed the bar against the
+// new edge) goes wholly into the nearest screen's available area; any other is
+// placed as PlaceOnSomeScreen places it, so a place chosen half off an edge stays.
+QPoint PlaceAfterScreensChange(const QRect& frame, const QList<QRect>& before, const QList<QRect>& screens,
+                               const QList<QRect>& available);

@@ -22,6 +22,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -162,7 +165,21 @@ void Form1::createControls(double tpp)
 
 void Form1::setVisible(bool visible)
 {
+    // The bar comes up beside what the user is doing (it starts at login, or from
+    // a menu while another window has the keyboard), so its first show does not
+    // take the focus; later shows are asked for by the user, and a second start,
+    // a click or the window manager's keys activate it as any window.
+    const bool first = visible && !m_shownOnce;
+    setAttribute(Qt::WA_ShowWithoutActivating, first);
+    if (QWindow* handle = windowHandle())
+        handle->setProperty("_q_showWithoutActivating", first);
     QWidget::setVisible(visible);
+    if (first) {
+        m_shownOnce = true;
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (QWindow* handle = windowHandle())
+            handle->setProperty("_q_showWithoutActivating", false);
+    }
     // Still before the first frame: that is painted when the window is exposed.
     if (visible)
         showControls();
@@ -264,7 +281,7 @@ void Form1::connectHandlers()
     connect(menu_help, &QAction::triggered, this, &Form1::menu_help_Click);
     connect(menu_ENDT, &QAction::triggered, this, &Form1::menu_ENDT_Click);
     m_platform.setTrayCallback([this](TrayEvent event) { Form_MouseMove(event); });
-    m_platform.setTrayShownCallback([this] { trayIconShown(); });
+    m_platform.setTrayShownCallback([this](bool shown) { trayIconShown(shown); });
     m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
     m_platform.setThemeChangeCallback([this] { strip->showPageAgain(); });
 }
@@ -329,26 +346,36 @@ void Form1::SaveBarPosition(BarSettings::Spelling app)
 {
     // Otherwise the place saved last stays; also where no place can be known
     // (native Wayland), so that the next session finds the real one.
-    if (!m_platform.placesKnown()
+    if (!m_platform.placesKnown(*this)
         || !PlaceWorthSaving(m_platform.framePlaced(*this), frameGeometry(), m_platform.screens()))
         return;
     m_settings.saveBarPlace(app, Left(), Top());
 }
 
 // The bar is the program's only window: one off every screen is brought onto
-// the nearest. Only moved, never saved: the place stored stays until a save.
+// the nearest, and so is one that a change of the screens left partly off.
+// Only moved, never saved: the place stored stays until a save.
 void Form1::keepOnScreen()
 {
-    if (!m_platform.placesKnown())
+    if (!m_platform.placesKnown(*this))
         return;
     const QRect frame = frameGeometry();
+    const QList<QRect> screens = m_platform.screens();
+    const QList<QRect> available = m_platform.availableAreas();
+    // The screens as the last look found them; at the first look there were none.
+    const QList<QRect> before = std::exchange(m_screensSeen, screens);
     // Moved before the window manager framed it, the bar went on by its own
     // size; its title bar may still hang off the edge.
     const bool settle = m_settleWhenPlaced && m_platform.framePlaced(*this);
     if (settle)
         m_settleWhenPlaced = false;
-    const QPoint to = settle ? FitOnNearestScreen(frame, m_platform.screens(), m_platform.availableAreas())
-                             : PlaceOnSomeScreen(frame, m_platform.screens(), m_platform.availableAreas());
+    QPoint to;
+    if (settle)
+        to = FitOnNearestScreen(frame, screens, available);
+    else if (!before.isEmpty() && before != screens)
+        to = PlaceAfterScreensChange(frame, before, screens, available);
+    else
+        to = PlaceOnSomeScreen(frame, screens, available);
     if (to == frame.topLeft())
         return;
     move(to);
@@ -444,15 +471,18 @@ void Form1::hideBar()
         showMinimized();
 }
 
-// A panel that started after the bar has taken the icon in: the icon is the
-// way back from now on, so the taskbar button goes at once.
-void Form1::trayIconShown() { m_platform.setSkipTaskbar(*this, true); }
-
-void Form1::bringForward()
+// A panel or a StatusNotifierItem host that started after the bar has taken the
+// icon in: the icon is the way back from now on, so the taskbar button goes at
+// once. When the last one that held it goes, the button comes back; a bar hidden
+// into that tray would have no way back, so it waits minimised on its button.
+void Form1::trayIconShown(bool shown)
 {
-    showBar();
-    activateWindow();
+    m_platform.setSkipTaskbar(*this, shown);
+    if (!shown && m_shownOnce && !isVisible())
+        showMinimized();
 }
+
+void Form1::bringForward() { showBar(); }
 
 void Form1::showBar()
 {
@@ -464,7 +494,7 @@ void Form1::showBar()
     m_platform.restoreWindow(*this);
     raise();
     // Brought back by the user, it takes the keyboard too.
-    activateWindow();
+    m_platform.activateWindow(*this);
 }
 
 // Every close comes here: the exit button, the exit command, the close box and

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class PictureBox;
@@ -99,7 +101,7 @@ private:
     // Hides the bar; where there is no notification area it is minimised instead.
     void hideBar();
     void showBar();
-    void trayIconShown();
+    void trayIconShown(bool shown);
     // Moves a bar that lies on no screen onto the nearest one.
     void keepOnScreen();
 
@@ -126,6 +128,7 @@ private:
     QPointer<QWidget> form2; // the open icon-count dialog, if any
     QPointer<QWidget> form4; // the open help window, if any
     bool m_firstFramePainted = false;
+    bool m_shownOnce = false;
     bool m_looksStarted = false;
     // The slots' files are looked at after the first frame, or this long after the start.
     static constexpr int kLooksAtTheLatestMs = 2000;
@@ -137,4 +140,5 @@ private:
     Platform& m_platform;
     double m_twipsPerPixel;
     bool m_settleWhenPlaced = false; // moved onto a screen before its frame was known
+    QList<QRect> m_screensSeen;      // the screens at the last look at the bar's place
 };

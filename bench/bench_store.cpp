@@ -51,8 +51,9 @@ public:
     void trayRemove() override { }
     bool trayAvailable() override { return false; }
     void setTrayCallback(TrayCallback) override { }
-    void setTrayShownCallback(std::function<void()>) override { }
+    void setTrayShownCallback(std::function<void(bool)>) override { }
     void restoreWindow(QWidget&) override { }
+    void activateWindow(QWidget&) override { }
     void setTopmost(QWidget&, bool) override { }
     void setSkipTaskbar(QWidget&, bool) override { }
     void showModal(QWidget&) override { }

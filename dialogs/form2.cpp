@@ -104,4 +104,10 @@ void Form2::Command2_Click()
 float Form2::Left() const { return placing::left(*this, m_twipsPerPixel); }
 float Form2::Top() const { return placing::top(*this, m_twipsPerPixel); }
 
-void Form2::storePlace() { m_settings.saveCountDialogPlace(Left(), Top()); }
+// Where the platform cannot tell where the dialog is (a Wayland compositor
+// places it), the place it was given is kept rather than one it never had.
+void Form2::storePlace()
+{
+    if (m_platform.placesKnown(*this))
+        m_settings.saveCountDialogPlace(Left(), Top());
+}

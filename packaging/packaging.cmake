@@ -26,6 +26,8 @@ target_compile_definitions(kestavor_core PRIVATE KESTAVOR_APP_ID="${KESTAVOR_APP
 
 configure_file(${CMAKE_SOURCE_DIR}/packaging/kestavor40.metainfo.xml.in
                ${KESTAVOR_PACKAGING_DIR}/${KESTAVOR_APP_ID}.metainfo.xml @ONLY)
+# In Debian's machine-readable form, which names where the source is.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${KESTAVOR_PACKAGING_DIR}/copyright @ONLY)
 
 # Manual pages and Debian's changelog are kept compressed, without a time
 # stamp or name in the gzip header, so that two builds make the same file.
@@ -44,7 +46,7 @@ install(FILES resources/kestavor40.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(FILES ${KESTAVOR_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${KESTAVOR_PACKAGING_DIR}/${KESTAVOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The MIT licence asks for its notice to go with every copy.
-install(FILES packaging/copyright DESTINATION ${KESTAVOR_DOCDIR})
+install(FILES ${KESTAVOR_PACKAGING_DIR}/copyright DESTINATION ${KESTAVOR_DOCDIR})
 
 # --- The Debian package: build/kestavor40_4.0-1_amd64.deb.
 set(CPACK_GENERATOR DEB)
@@ -76,9 +78,20 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # cannot start without; GIO, loaded when the first desktop entry is; a font
 # with the Japanese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libglib2.0-0, fonts-ipafont-gothic | fonts-japanese-gothic")
-# wine runs the Windows programs; Qt's SVG plugin reads SVG icons; Qt's own
-# translations put its dialogs' buttons into Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, libqt6svg6, qt6-translations-l10n, qt6-wayland")
+# The Wayland layer surface is built on Qt's private headers, which hold for
+# the one Qt release they come from, and reaches them through calls that
+# dpkg-shlibdeps cannot see: the package takes exactly that Qt.
+if(KESTAVOR_WAYLAND_BUILT)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-abi (= ${Qt6Gui_VERSION})")
+endif()
+# Qt's SVG plugin reads SVG icons, from the hicolor theme among others; Qt's
+# own translations put its dialogs' buttons into Japanese; Qt's Wayland
+# platform is for sessions without X11.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6, hicolor-icon-theme, qt6-translations-l10n, qt6-wayland")
+# wine runs the Windows programs in slots; with all it brings along (some
+# 1.5 GB) it is only for those who have such programs.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTAVOR_HOME_URL})
 # Debian's changelog belongs to the package alone, not to `make install`.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/debian-extras.cmake)
 set(CPACK_KESTAVOR_CHANGELOG ${KESTAVOR_CHANGELOG_GZ})

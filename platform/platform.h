@@ -152,20 +152,27 @@ public:
     // False where the desktop has no notification area at all.
     virtual bool trayAvailable() = 0;
     virtual void setTrayCallback(TrayCallback callback) = 0;
-    // Called each time a notification area has taken the icon in: at its add,
-    // or later, when a panel with a tray starts after the program.
-    virtual void setTrayShownCallback(std::function<void()> callback) = 0;
+    // Called with true when a notification area has taken the icon in: at its
+    // add, or later, when a panel with a tray or a StatusNotifierItem host starts
+    // after the program; with false when the last one holding it has gone.
+    virtual void setTrayShownCallback(std::function<void(bool shown)> callback) = 0;
 
     // Keeps the top-level window above all others, or returns it to the ordinary
     // layer; either way the window stays where it is and is made visible.
     virtual void setTopmost(QWidget& window, bool on) = 0;
     // Asks the window manager to leave the window out of the taskbar (on), or to
-    // give it its taskbar button back (off); a window with a taskbar button can
-    // be minimised to it, one without cannot.
+    // give it its taskbar button back (off); a window of its own with a taskbar
+    // button can be minimised to it, one without cannot. A window that belongs
+    // to another keeps its kind.
     virtual void setSkipTaskbar(QWidget& window, bool on) = 0;
     // Shows the top-level window where it was, out of the minimised state
     // however it got there (by the program or by the window manager).
     virtual void restoreWindow(QWidget& window) = 0;
+    // Gives the shown window the keyboard focus, at the user's request that
+    // reached the program from outside its windows (the tray icon, a second
+    // start), so that the window manager grants it even to a window that has
+    // never had the focus.
+    virtual void activateWindow(QWidget& window) = 0;
     // Shows the window modally and returns when it has closed.
     virtual void showModal(QWidget& window) = 0;
     // Ends the program at once: every window goes, no further events.
@@ -178,9 +185,10 @@ public:
     virtual QList<QRect> screens() = 0;
     // The same screens less what panels take (the area windows go in), in the same order.
     virtual QList<QRect> availableAreas() { return screens(); }
-    // False where the platform cannot say where a window is, nor place one
-    // (native Wayland): there a window's place is never read or changed.
-    virtual bool placesKnown() { return true; }
+    // False where the platform cannot say where this window is, nor place it
+    // (native Wayland, but for the bar as a layer surface): there its place is
+    // never read or changed, and a stored place is kept as it was.
+    virtual bool placesKnown(const QWidget&) { return true; }
     // Called when a window's place should be looked at again: when screens are
     // added, removed or resized, and once a window has first been placed (its
     // frame is known from then on).

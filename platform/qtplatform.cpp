@@ -130,7 +130,11 @@ void QtPlatform::popupMenuAt(QMenu& menu, QWidget& control)
     menu.exec(control.mapToGlobal(QPoint(0, control.height())));
 }
 
-void QtPlatform::holdBar(QWidget& bar) { m_layerBar = layershell::attach(bar); }
+void QtPlatform::holdBar(QWidget& bar)
+{
+    m_bar = &bar;
+    m_layerBar = layershell::attach(bar);
+}
 
 void QtPlatform::setTopmost(QWidget& window, bool on)
 {
@@ -159,9 +163,12 @@ void QtPlatform::setSkipTaskbar(QWidget& window, bool on)
     // A tool window keeps its taskbar button only where the window manager
     // lets it (mutter and metacity leave every utility window out of the
     // taskbar, the overview and Alt+Tab, and mutter will not minimise one),
-    // so a window that keeps its button is an ordinary one meanwhile.
+    // so a window that keeps its button is an ordinary one meanwhile. A window
+    // that belongs to another (a dialog of the bar) keeps the kind it was made
+    // with: only its taskbar state follows.
     const Qt::WindowType type = on ? Qt::Tool : Qt::Window;
-    if (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on || window.windowType() != type) {
+    if (!window.parentWidget()
+        && (window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == on || window.windowType() != type)) {
         Qt::WindowFlags flags = window.windowFlags();
         flags.setFlag(Qt::WindowMinimizeButtonHint, !on);
         flags = (flags & ~Qt::WindowType_Mask) | type;
@@ -179,6 +186,15 @@ void QtPlatform::restoreWindow(QWidget& window)
     if (!window.isVisible())
         x11::mapNormally(window);
     window.show();
+}
+
+void QtPlatform::activateWindow(QWidget& window)
+{
+    QPointer<QWidget> shown(&window);
+    x11::afterServerTime(window, [shown] {
+        if (shown && shown->isVisible())
+            shown->activateWindow();
+    });
 }
 
 namespace {
@@ -324,10 +340,12 @@ void QtPlatform::placeCheckSoon()
 
 void QtPlatform::setPlaceCheckCallback(std::function<void()> callback) { m_placeCheck = std::move(callback); }
 
-// On Wayland only where the bar is a layer surface, whose place is its margins.
-bool QtPlatform::placesKnown()
+// On Wayland only the bar's, where it is a layer surface, whose place is its
+// margins; the compositor places every other window where it likes.
+bool QtPlatform::placesKnown(const QWidget& window)
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) || layershell::active();
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        || (layershell::active() && &window == m_bar);
 }
 
 bool QtPlatform::framePlaced(const QWidget& window)

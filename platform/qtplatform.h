@@ -34,16 +34,17 @@ public:
     void trayRemove() override;
     bool trayAvailable() override;
     void setTrayCallback(TrayCallback callback) override;
-    void setTrayShownCallback(std::function<void()> callback) override;
+    void setTrayShownCallback(std::function<void(bool)> callback) override;
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;
+    void activateWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget& window) override;
     QList<QRect> screens() override;
     QList<QRect> availableAreas() override;
-    bool placesKnown() override;
+    bool placesKnown(const QWidget& window) override;
     void setPlaceCheckCallback(std::function<void()> callback) override;
     void setThemeChangeCallback(std::function<void()> callback) override;
     double twipsPerPixelX() override;
@@ -85,4 +86,5 @@ private:
     std::unique_ptr<QObject> m_placeWatcher;
     // The bar as a Wayland layer surface, where the program chose that; else null.
     std::unique_ptr<QObject> m_layerBar;
+    const QWidget* m_bar = nullptr;
 };

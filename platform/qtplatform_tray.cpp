@@ -1,5 +1,6 @@
 #include "platform/qtplatform.h"
 
+#include "platform/statusnotifierhosts.h"
 #include "platform/x11/startupnotify.h"
 #include "platform/x11/x11.h"
 
@@ -41,6 +42,13 @@ QWidget* xembedIconWidget()
 // watcher's owner), work the bar's first frame does not need. Until then the
 // tip, the picture and the menu are kept here, and whether there is a tray at
 // all is asked of the X server alone.
+//
+// Qt chooses between the two once for the program's whole run, as it makes the
+// first icon: D-Bus where a StatusNotifierItem host is registered then, XEmbed
+// otherwise. So the icon is made only once there is a tray of either kind (a
+// host that registers after the bar, as at a login, still gets it), and until
+// then both are watched for here: the X tray's announcement on the root window,
+// and the hosts on the session bus.
 struct QtPlatform::Tray final : QObject {
     Tray()
     {
@@ -88,11 +96,13 @@ struct QtPlatform::Tray final : QObject {
     {
         // A hide before the icon exists waits for the icon, so that the answer
         // is the one the icon will have.
-        if (m_wanted && !icon)
-            make();
-        if (icon)
-            return QSystemTrayIcon::isSystemTrayAvailable();
-        return x11::systemTrayOwned();
+        if (m_wanted && !icon) {
+            m_waiting = false;
+            makeWhereATrayIs(true);
+        }
+        if (icon && m_onDBus)
+            return hosts().registered();
+        return x11::systemTrayOwned() || (m_hosts && m_hosts->registered());
     }
 
     void deliver(TrayEvent event)
@@ -117,7 +127,7 @@ struct QtPlatform::Tray final : QObject {
 
     std::unique_ptr<QSystemTrayIcon> icon;
     TrayCallback callback;
-    std::function<void()> shownCallback;
+    std::function<void(bool)> shownCallback;
 
 private:
     void exposed(QWindow* window)
@@ -126,9 +136,17 @@ private:
             return;
         QWidget* xembed = xembedIconWidget();
         if (xembed && xembed->windowHandle() == window) {
-            // The panel's tray has taken the icon in.
-            if (shownCallback)
-                shownCallback();
+            // The panel's tray has taken the icon in. Qt destroys the widget
+            // when that tray goes, and makes a new one for the next.
+            m_onDBus = false;
+            if (!m_embedded) {
+                m_embedded = xembed;
+                connect(xembed, &QObject::destroyed, this, [this] {
+                    // A tray that replaces the one gone takes the new widget in soon after.
+                    QTimer::singleShot(kTrayGoneMs, this, [this] { updateShown(); });
+                });
+            }
+            updateShown();
         } else if (m_waiting) {
             // The event is seen before the window paints in answer to it; the
             // icon comes after, once the frame is on the screen.
@@ -146,15 +164,54 @@ private:
             [this] {
             if (m_wanted && !icon) {
                 x11::sync();
-                make();
+                makeWhereATrayIs(false);
             }
             },
             Qt::QueuedConnection);
     }
 
+    // Makes the icon if a tray of either kind is there; else watches for one.
+    // wait: the hosts' answer is waited for (a hide before the icon exists).
+    void makeWhereATrayIs(bool wait)
+    {
+        if (icon || !m_wanted)
+            return;
+        if (x11::systemTrayOwned()) {
+            make();
+            return;
+        }
+        StatusNotifierHosts& known = hosts();
+        known.start();
+        if (wait)
+            known.waitForAnswer();
+        if (known.registered()) {
+            make();
+        } else if (!m_managerWatch) {
+            m_managerWatch = x11::watchTrayManagers([this] {
+                if (m_wanted && !icon && x11::systemTrayOwned())
+                    make();
+            });
+        }
+    }
+
+    StatusNotifierHosts& hosts()
+    {
+        if (!m_hosts) {
+            m_hosts = std::make_unique<StatusNotifierHosts>(QDBusConnection::sessionBus());
+            connect(m_hosts.get(), &StatusNotifierHosts::changed, this, [this](bool registered) {
+                if (!icon && registered)
+                    makeWhereATrayIs(false);
+                else
+                    updateShown();
+            });
+        }
+        return *m_hosts;
+    }
+
     void make()
     {
         m_waiting = false;
+        m_managerWatch.reset();
         icon = std::make_unique<QSystemTrayIcon>();
         // Queued, as the shell posts its notifications: on XEmbed Qt reports a
         // press from inside its icon widget's own mouse handler, and the bar's
@@ -181,17 +238,26 @@ private:
             }
             },
             Qt::QueuedConnection);
-        if (m_wanted)
-            show();
+        show();
     }
 
     void show()
     {
         icon->setIcon(m_picture);
         icon->setToolTip(m_tip);
-        // Shown even when there is no tray yet: Qt then watches for one and puts
-        // the icon there as soon as a panel offers a tray, without any polling.
+        // Shown even when there is no tray at the moment: Qt then watches for one
+        // and puts the icon there as soon as a panel offers a tray again, without
+        // any polling.
         icon->show();
+        if (!m_kindKnown) {
+            // Qt's XEmbed icon makes its widget as it is first shown into the tray
+            // there is; on D-Bus there is none, and the icon is held while a host
+            // is there to show it.
+            m_kindKnown = true;
+            m_onDBus = !xembedIconWidget();
+            if (m_onDBus)
+                hosts().start();
+        }
         // The D-Bus host draws the menu itself and needs it handed over. On XEmbed
         // Qt would pop a context menu up by itself besides reporting the press,
         // which the bar answers with the same menu, so it gets none there.
@@ -207,21 +273,43 @@ private:
                     deliver(TrayEvent::MouseMove);
             });
         }
-        // A StatusNotifierItem is in the host's area once registered.
-        if (dbus && shownCallback)
-            shownCallback();
+        updateShown();
+    }
+
+    // Tells the bar when the icon comes into a notification area (a
+    // StatusNotifierItem is in the host's area once registered) and when the
+    // last that held it goes.
+    void updateShown()
+    {
+        // A removed icon (the program is ending) tells nothing more.
+        if (!m_wanted)
+            return;
+        const bool shown = icon && (m_onDBus ? hosts().registered() : !m_embedded.isNull());
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        if (shownCallback)
+            shownCallback(shown);
     }
 
     // Such a host reports no pointer over the icon, only presses, and its first
     // press stands for the pointer having come over the icon first.
-    bool onDBus() const { return icon && !xembedIconWidget() && QSystemTrayIcon::isSystemTrayAvailable(); }
+    bool onDBus() const { return icon && m_onDBus; }
+
+    static constexpr int kTrayGoneMs = 500;
 
     QString m_tip;
     QIcon m_picture;
     std::function<QMenu*()> m_makeMenu;
     QPointer<QMenu> m_menu;
+    std::unique_ptr<StatusNotifierHosts> m_hosts;
+    std::unique_ptr<QObject> m_managerWatch; // while no tray of either kind is there
+    QPointer<QWidget> m_embedded;            // the XEmbed icon widget a tray has taken in
     bool m_wanted = false;
     bool m_waiting = false;
+    bool m_kindKnown = false;
+    bool m_onDBus = false;
+    bool m_shown = false;
     bool m_pointerSeen = false;
     bool m_menuWatched = false;
 };
@@ -252,4 +340,7 @@ bool QtPlatform::trayAvailable() { return m_tray->available(); }
 
 void QtPlatform::setTrayCallback(TrayCallback callback) { m_tray->callback = std::move(callback); }
 
-void QtPlatform::setTrayShownCallback(std::function<void()> callback) { m_tray->shownCallback = std::move(callback); }
+void QtPlatform::setTrayShownCallback(std::function<void(bool)> callback)
+{
+    m_tray->shownCallback = std::move(callback);
+}

@@ -183,7 +183,19 @@ bool makeFolders(const QByteArray& dir)
         return false;
     if (!makeFolders(parentOf(dir)))
         return false;
-    return ::mkdir(dir.constData(), 0777) == 0 || errno == EEXIST;
+    // What a user runs is theirs alone to see: folders made here are private.
+    return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Makes the store's file, empty and private (SQLite would make it readable to
+// all); a file already there is left as it is.
+bool makePrivateFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::close(fd);
+    return true;
 }
 
 // The first bytes of the file, or nullopt when it cannot be read.
@@ -389,7 +401,8 @@ bool SettingsStore::prepareForWrite()
 {
     if (m_state == State::Missing) {
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-        if (!makeFolders(parentOf(m_native)) || logged(openConnection(m_native, &m_db, flags), "create") != SQLITE_OK
+        if (!makeFolders(parentOf(m_native)) || !makePrivateFile(m_native)
+            || logged(openConnection(m_native, &m_db, flags), "create") != SQLITE_OK
             || sqlite3_db_readonly(m_db, "main") == 1) {
             // Nothing usable was made: the next save tries again.
             close();

@@ -1,3 +1,6 @@
+// GLib's header first: it uses names (signals, slots) that Qt defines as macros.
+#include <glib.h>
+
 #include "app/autostart.h"
 #include "app/commandline.h"
 #include "app/nodisplay.h"
@@ -7,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(StartAction)
 
@@ -25,6 +31,11 @@ private slots:
     void autostartOnOff();
     void autostartCopiesInstalledEntry();
     void autostartFailures();
+    void autostartReadsBack_data();
+    void autostartReadsBack();
+    void autostartNeverThroughALink_data();
+    void autostartNeverThroughALink();
+    void autostartPathNotUtf8();
     void noDisplay_data();
     void noDisplay();
 };
@@ -170,11 +181,11 @@ void tst_app_commandline::execNamesProgram()
     QCOMPARE(autostart::withProgram(entry, program), expected);
 }
 
-// The lines of ENTRY but its Exec.
+// The lines of ENTRY but its Exec and TryExec.
 static QStringList withoutExec(const QString& entry)
 {
     QStringList lines = entry.split('\n');
-    lines.removeIf([](const QString& line) { return line.startsWith("Exec="); });
+    lines.removeIf([](const QString& line) { return line.startsWith("Exec=") || line.startsWith("TryExec="); });
     return lines;
 }
 
@@ -195,7 +206,7 @@ void tst_app_commandline::autostartOnOff()
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString written = QString::fromUtf8(file.readAll());
-        QVERIFY2(written.contains("\nExec=" + program + "\n"), qPrintable(written));
+        QVERIFY2(written.contains("\nExec=" + program + "\nTryExec=" + program + "\n"), qPrintable(written));
         // The rest is the program's own entry, here the one built in.
         QCOMPARE(withoutExec(written), withoutExec(autostart::installedEntryText(program)));
         QVERIFY(written.startsWith("[Desktop Entry]\n"));
@@ -238,7 +249,7 @@ void tst_app_commandline::autostartCopiesInstalledEntry()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(written.readAll()),
-             "[Desktop Entry]\nType=Application\nName=Installed\nExec=" + program + "\n");
+             "[Desktop Entry]\nType=Application\nName=Installed\nExec=" + program + "\nTryExec=" + program + "\n");
 }
 
 void tst_app_commandline::autostartFailures()
@@ -273,6 +284,135 @@ void tst_app_commandline::autostartFailures()
     QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "on"}), "settings"), 1);
     QCOMPARE(answerCommandLine(parseCommandLine({"--autostart", "maybe"}), "settings"), 2);
     qputenv("XDG_CONFIG_HOME", oldXdg);
+}
+
+void tst_app_commandline::autostartReadsBack_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("plain") << "/usr/bin/kestavor40";
+    QTest::newRow("blanks") << "/opt/my apps/kestavor40";
+    QTest::newRow("quotes, dollar, backquote, backslash") << "/o/it's \"a\" $HOME `id` \\n/kestavor40";
+    QTest::newRow("percent") << "/o/100% %f/kestavor40";
+    QTest::newRow("line breaks and a tab") << "/o/two\nlines\r\tand/kestavor40";
+    QTest::newRow("semicolon, hash, equals") << "/o/a;b#c=d/kestavor40";
+    QTest::newRow("non-ASCII") << QStringLiteral("/ｱﾌﾟﾘ/日本語 ü/kestavor40");
+    QTest::newRow("leading blank in a folder") << "/ lead/kestavor40";
+}
+
+// The entry as the session reads it: GLib's key-file reader gives TryExec as
+// the program's path, and Exec, with its field codes expanded and split as
+// GIO splits it, as exactly that one argument.
+void tst_app_commandline::autostartReadsBack()
+{
+    QFETCH(QString, program);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString path = config.path() + "/autostart/kestavor40.desktop";
+    QVERIFY(autostart::enable(path, program).ok);
+    GKeyFile* keys = g_key_file_new();
+    const auto freeKeys = qScopeGuard([keys] { g_key_file_free(keys); });
+    QVERIFY(g_key_file_load_from_file(keys, QFile::encodeName(path).constData(), G_KEY_FILE_NONE, nullptr));
+    gchar* tryExec = g_key_file_get_string(keys, "Desktop Entry", "TryExec", nullptr);
+    gchar* exec = g_key_file_get_string(keys, "Desktop Entry", "Exec", nullptr);
+    const QString tryExecText = QString::fromUtf8(tryExec);
+    const QByteArray execLine = QByteArray(exec).replace("%%", "%");
+    g_free(tryExec);
+    g_free(exec);
+    QCOMPARE(tryExecText, program);
+    gchar** argv = nullptr;
+    QVERIFY(g_shell_parse_argv(execLine.constData(), nullptr, &argv, nullptr));
+    QStringList arguments;
+    for (gchar** argument = argv; *argument; ++argument)
+        arguments << QString::fromUtf8(*argument);
+    g_strfreev(argv);
+    QCOMPARE(arguments, QStringList{program});
+}
+
+void tst_app_commandline::autostartNeverThroughALink_data()
+{
+    QTest::addColumn<QString>("there"); // at the entry's place: "file", "link", "dangling link", "folder", "pipe"
+    QTest::addColumn<QString>("why");   // in the message, "" when the entry is written
+    QTest::newRow("an older entry") << "file"
+                                    << "";
+    QTest::newRow("a link to a file") << "link"
+                                      << "シンボリックリンクです";
+    QTest::newRow("a dangling link") << "dangling link"
+                                     << "シンボリックリンクです";
+    QTest::newRow("a folder") << "folder"
+                              << "通常のファイルではありません";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "通常のファイルではありません";
+}
+
+// The entry's name is replaced by a new file, never written through: a link
+// there (to a file, or to none) is refused and left, and so is its target.
+void tst_app_commandline::autostartNeverThroughALink()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, why);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QDir dir(config.path());
+    QVERIFY(dir.mkpath("autostart") && dir.mkpath("elsewhere"));
+    const QString path = config.path() + "/autostart/kestavor40.desktop";
+    const QString target = config.path() + "/elsewhere/target";
+    const QByteArray native = QFile::encodeName(path);
+    if (there == u"file" || there == u"link") {
+        QFile file(there == u"file" ? path : target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine\n");
+    }
+    if (there.endsWith(u"link"))
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), native.constData()), 0);
+    else if (there == u"folder")
+        QVERIFY(dir.mkpath("autostart/kestavor40.desktop"));
+    else if (there == u"pipe")
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+
+    const autostart::Result on = autostart::enable(path, "/usr/bin/kestavor40");
+    QCOMPARE(on.ok, why.isEmpty());
+    QVERIFY2(on.message.contains(why), qPrintable(on.message));
+    struct stat facts { };
+    QCOMPARE(::lstat(native.constData(), &facts), 0);
+    if (why.isEmpty()) {
+        QVERIFY(S_ISREG(facts.st_mode));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("\nExec=/usr/bin/kestavor40\n"));
+    } else {
+        QVERIFY(!on.message.contains('\n'));
+        QCOMPARE(S_ISLNK(facts.st_mode), there.endsWith(u"link"));
+    }
+    if (there == u"link") {
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("mine\n"));
+    }
+    if (there == u"dangling link")
+        QVERIFY(!QFileInfo::exists(target));
+    // Nothing else is left in the folder: no half-written file.
+    QCOMPARE(QDir(config.path() + "/autostart")
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{"kestavor40.desktop"});
+}
+
+// A path a desktop entry cannot name is refused; one that is UTF-8 is written.
+void tst_app_commandline::autostartPathNotUtf8()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString path = config.path() + "/autostart/kestavor40.desktop";
+    const autostart::Result refused = autostart::enableFile(path, "/opt/\xff\xfe latin-1 \xe9/kestavor40");
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.message.startsWith("kestavor40: ログイン時の起動を登録できません: " + path + " ("),
+             qPrintable(refused.message));
+    QVERIFY2(refused.message.contains("UTF-8"), qPrintable(refused.message));
+    QVERIFY(!QFileInfo::exists(path));
+    const autostart::Result written = autostart::enableFile(path, "/opt/\xe6\x97\xa5/kestavor40");
+    QVERIFY(written.ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).contains("\nExec=/opt/日/kestavor40\n"));
 }
 
 void tst_app_commandline::noDisplay_data()

@@ -1,9 +1,11 @@
 #include "app/qtstartup.h"
+#include "platform/files/barenvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -56,6 +58,7 @@ class tst_app_sessionbus : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void muteBusIsNoneForTheBarAlone();
 };
 
 void tst_app_sessionbus::answers_data()
@@ -86,6 +89,22 @@ void tst_app_sessionbus::answers()
     QCOMPARE(sessionBusAnswers(address.arg(folder.path()).toUtf8(),
                                runtimeBus ? QFile::encodeName(folder.path()) : empty, 300),
              usable);
+}
+
+// The bar and GIO's launches run without the mute bus for the whole run; the
+// programs the bar starts are given the address as it was.
+void tst_app_sessionbus::muteBusIsNoneForTheBarAlone()
+{
+    QTemporaryDir folder;
+    Listener silent(folder.filePath("silent"), false);
+    const QByteArray address = "unix:path=" + QFile::encodeName(folder.filePath("silent"));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    avoidUnansweringSessionBus();
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray("disabled:"));
+    const std::vector<QByteArray> forProgram = barenvironment::forStartedProgram();
+    QCOMPARE(std::count(forProgram.begin(), forProgram.end(), "DBUS_SESSION_BUS_ADDRESS=" + address), 1);
+    QVERIFY(std::none_of(forProgram.begin(), forProgram.end(),
+                         [](const QByteArray& v) { return v == "DBUS_SESSION_BUS_ADDRESS=disabled:"; }));
 }
 
 QTEST_GUILESS_MAIN(tst_app_sessionbus)

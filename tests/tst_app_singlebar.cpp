@@ -1,4 +1,5 @@
 #include "app/singlebar.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +35,40 @@ static SingleBar::Start claimOnThread(SingleBar& later)
     return got;
 }
 
+// What this process writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file = ::open(QFile::encodeName(m_dir.filePath("stderr")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ::dup2(m_file, 2);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        QFile file(m_dir.filePath("stderr"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        ::close(m_file);
+        m_saved = -1;
+    }
+    QTemporaryDir m_dir;
+    int m_saved = -1;
+    int m_file = -1;
+};
+
 class tst_app_singlebar : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +80,8 @@ private slots:
     void folderWithoutRoom_data();
     void folderWithoutRoom();
     void endedBarFreesTheClaim();
+    void plantedPrivateFolder_data();
+    void plantedPrivateFolder();
 };
 
 void tst_app_singlebar::socketPath()
@@ -187,6 +228,92 @@ void tst_app_singlebar::endedBarFreesTheClaim()
     SingleBar later(runtime.path(), "xcb :5 ", "/s/settings.sqlite3");
     QCOMPARE(claimOnThread(later), SingleBar::Start::Forwarded);
     QCOMPARE(calls, 1);
+}
+
+void tst_app_singlebar::plantedPrivateFolder_data()
+{
+    QTest::addColumn<QString>("planted");  // at kestavor40-<uid> in the temporary folder
+    QTest::addColumn<bool>("longRuntime"); // a runtime folder too long for a socket; else none at all
+    for (const bool longRuntime : {false, true}) {
+        const char* runtime = longRuntime ? ", a long runtime folder" : ", no runtime folder";
+        QTest::newRow(qPrintable(QStringLiteral("open to everyone") + runtime)) << "open" << longRuntime;
+        QTest::newRow(qPrintable(QStringLiteral("readable by others") + runtime)) << "readable" << longRuntime;
+        QTest::newRow(qPrintable(QStringLiteral("a link to a folder of ours") + runtime)) << "link" << longRuntime;
+        QTest::newRow(qPrintable(QStringLiteral("a file") + runtime)) << "file" << longRuntime;
+        QTest::newRow(qPrintable(QStringLiteral("another user's") + runtime)) << "foreign" << longRuntime;
+    }
+}
+
+// Another user may make our private folder's name first, or a link there:
+// the folder is refused, and says so on standard error, yet the second start
+// still finds the first bar, at once.
+void tst_app_singlebar::plantedPrivateFolder()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, longRuntime);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (planted == u"foreign" && (::getuid() != 0 || !nobody))
+        QSKIP("making a folder owned by another user needs root and the user nobody");
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", oldTmp);
+        if (!oldRuntime.isNull())
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
+    const QDir tmp(temporary.path());
+    const QString name = "kestavor40-" + QString::number(::getuid());
+    const QByteArray place = QFile::encodeName(tmp.filePath(name));
+    if (planted == u"file")
+        QVERIFY(testsupport::writeFile(tmp.filePath(name), "x", 0644));
+    else if (planted == u"link")
+        QVERIFY(tmp.mkdir("ours") && ::symlink("ours", place.constData()) == 0);
+    else // chmod as well, past the umask
+        QVERIFY(::mkdir(place.constData(), 0700) == 0
+                && ::chmod(place.constData(),
+                           planted == u"open"           ? 0777
+                               : planted == u"readable" ? 0755
+                                                        : 0700)
+                    == 0);
+    if (planted == u"foreign")
+        QCOMPARE(::chown(place.constData(), nobody->pw_uid, gid_t(-1)), 0);
+    QString runtime;
+    if (longRuntime) {
+        runtime = tmp.filePath(QString(90, QLatin1Char('r')));
+        QVERIFY(QDir().mkpath(runtime));
+    } else {
+        // Qt's own fallback taken too: no runtime folder at all.
+        QVERIFY(
+            testsupport::writeFile(tmp.filePath("runtime-" + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)),
+                                   "x", 0644));
+    }
+    const QString store = tmp.filePath("config/kestavor40/settings.sqlite3");
+    QStringList before = tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    {
+        StandardErrorCapture said;
+        SingleBar first(runtime, "xcb :5 ", store);
+        QCOMPARE(first.claim(), SingleBar::Start::First);
+        int calls = 0;
+        first.serve([&calls] { ++calls; });
+        SingleBar later(runtime, "xcb :5 ", store);
+        QCOMPARE(claimOnThread(later), SingleBar::Start::Forwarded);
+        QCOMPARE(calls, 1);
+        // Each start says why.
+        const QString refusal = said.text();
+        QCOMPARE(refusal.count("kestavor40: " + tmp.filePath(name) + " は自分だけのフォルダではないので使いません: "),
+                 2);
+    }
+    // The planted name is left as it was, and the fresh folder is gone again.
+    QStringList after = tmp.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    before.sort();
+    after.sort();
+    after.removeAll("config");
+    QCOMPARE(after, before);
+    QCOMPARE(QFileInfo(tmp.filePath(name)).isSymLink(), planted == u"link");
 }
 
 QTEST_GUILESS_MAIN(tst_app_singlebar)

@@ -847,8 +847,9 @@ void tst_bar_form1::placeSavedOnlyWhereTheBarWas()
 }
 
 // A bar on no screen goes onto the nearest one, wholly inside its available
-// area, at start-up and when the screens change; one partly on a screen stays.
-// Either way the store keeps what it had.
+// area, at start-up and when the screens change; one partly on a screen stays,
+// unless a change of the screens left it so (the window manager may push it
+// against the new edge meanwhile). Either way the store keeps what it had.
 void tst_bar_form1::lostPlaceComesOnScreen_data()
 {
     QTest::addColumn<QList<QRect>>("screens");
@@ -857,24 +858,32 @@ void tst_bar_form1::lostPlaceComesOnScreen_data()
     QTest::addColumn<QPoint>("atStart");
     QTest::addColumn<QList<QRect>>("screensLater");
     QTest::addColumn<QPoint>("later");
+    QTest::addColumn<QPoint>("pushedTo"); // by the window manager as the screens changed; null: left
     const QList<QRect> one{QRect(0, 0, 1280, 1024)};
     const QList<QRect> panel{QRect(0, 0, 1280, 992)};
     const QList<QRect> two{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
     // The bar's frame is 206 x 55 pixels.
     QTest::newRow("far off one screen") << one << panel << QPoint(3000, 2000) << QPoint(1074, 937) << one
-                                        << QPoint(1074, 937);
+                                        << QPoint(1074, 937) << QPoint();
     QTest::newRow("partly on, kept exactly")
-        << one << one << QPoint(1200, 0) << QPoint(1200, 0) << one << QPoint(1200, 0);
-    QTest::newRow("above and left") << one << one << QPoint(-500, -90) << QPoint(0, 0) << one << QPoint(0, 0);
+        << one << one << QPoint(1200, 0) << QPoint(1200, 0) << one << QPoint(1200, 0) << QPoint();
+    QTest::newRow("above and left") << one << one << QPoint(-500, -90) << QPoint(0, 0) << one << QPoint(0, 0)
+                                    << QPoint();
     QTest::newRow("on the right screen of two")
-        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << two << QPoint(2000, 300);
+        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << two << QPoint(2000, 300) << QPoint();
     QTest::newRow("below the smaller right screen")
-        << two << two << QPoint(1600, 900) << QPoint(1600, 713) << two << QPoint(1600, 713);
+        << two << two << QPoint(1600, 900) << QPoint(1600, 713) << two << QPoint(1600, 713) << QPoint();
     QTest::newRow("right screen removed")
-        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << one << QPoint(1074, 300);
+        << two << two << QPoint(2000, 300) << QPoint(2000, 300) << one << QPoint(1074, 300) << QPoint();
     QTest::newRow("in the gap, nearer the left")
         << QList<QRect>{QRect(0, 0, 800, 600), QRect(2000, 0, 800, 600)} << QList<QRect>{} << QPoint(900, 100)
-        << QPoint(594, 100) << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(594, 100);
+        << QPoint(594, 100) << QList<QRect>{QRect(0, 0, 800, 600)} << QPoint(594, 100) << QPoint();
+    const QList<QRect> wide{QRect(0, 0, 2560, 1024)};
+    QTest::newRow("wide screen shrank, the bar pushed against its edge")
+        << wide << wide << QPoint(1680, 300) << QPoint(1680, 300) << one << QPoint(1074, 300) << QPoint(1260, 300);
+    QTest::newRow("partly on a screen that shrank a little more")
+        << one << one << QPoint(1200, 0) << QPoint(1200, 0) << QList<QRect>{QRect(0, 0, 1250, 1024)} << QPoint(1200, 0)
+        << QPoint();
 }
 
 void tst_bar_form1::lostPlaceComesOnScreen()
@@ -885,6 +894,7 @@ void tst_bar_form1::lostPlaceComesOnScreen()
     QFETCH(QPoint, atStart);
     QFETCH(QList<QRect>, screensLater);
     QFETCH(QPoint, later);
+    QFETCH(QPoint, pushedTo);
     Bar bar;
     bar.platform.screenRects = screens;
     bar.platform.availableRects = available;
@@ -894,6 +904,8 @@ void tst_bar_form1::lostPlaceComesOnScreen()
     QCOMPARE(form.pos(), atStart);
     bar.platform.screenRects = screensLater;
     bar.platform.availableRects = {};
+    if (!pushedTo.isNull())
+        form.move(pushedTo);
     bar.platform.placeCheckCallback();
     QCOMPARE(form.pos(), later);
     QCOMPARE(bar.get(kKeyX), QString::number(stored.x() * 15));

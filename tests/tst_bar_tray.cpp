@@ -62,6 +62,8 @@ private slots:
     void trayTakingTheIconInEndsTheTaskbarButton();
     void trayGoingAwayKeepsAWayBack_data();
     void trayGoingAwayKeepsAWayBack();
+    void lastTrayGoneListsTheBar_data();
+    void lastTrayGoneListsTheBar();
 };
 
 void tst_bar_tray::startupTipIsTimeOfDay()
@@ -417,6 +419,42 @@ void tst_bar_tray::trayGoingAwayKeepsAWayBack()
     QVERIFY(!form.isMinimized());
     QCOMPARE(form.Left(), 3000.f);
     QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+    form.menu_Min_Click();
+    QVERIFY(!form.isVisible());
+}
+
+void tst_bar_tray::lastTrayGoneListsTheBar_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("bar shown") << false;
+    QTest::newRow("bar hidden into the tray") << true;
+}
+
+// The last notification area that held the icon goes (its panel quits, or the
+// StatusNotifierItem host): the bar is back in the task list at once, a hidden
+// bar minimised there, so that it is never without a way back; a tray that
+// takes the icon in again takes the bar out of the list.
+void tst_bar_tray::lastTrayGoneListsTheBar()
+{
+    QFETCH(bool, hidden);
+    Bar bar(15);
+    Form1& form = bar.start();
+    form.setLeft(3000);
+    if (hidden)
+        form.menu_Min_Click();
+    QCOMPARE(form.isVisible(), !hidden);
+
+    bar.platform.trayGoneFromHost();
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), false);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.isMinimized(), hidden);
+    QCOMPARE(form.Left(), 3000.f);
+
+    bar.platform.trayShownInHost();
+    QCOMPARE(bar.platform.skipTaskbar.value(QStringLiteral("Form1")), true);
+    bar.platform.trayEvent(TrayEvent::LeftDown);
+    QVERIFY(form.isVisible());
+    QVERIFY(!form.isMinimized());
     form.menu_Min_Click();
     QVERIFY(!form.isVisible());
 }

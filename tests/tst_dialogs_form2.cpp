@@ -374,6 +374,32 @@ private slots:
         QCOMPARE(m_scroll->maximum(), maximum);
     }
 
+    // A Wayland compositor places the dialog where it likes and does not say
+    // where: the place stored under X11 stays, and OK still saves the count.
+    void placeKeptWhereItIsUnknown_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("storedCount");
+        QTest::newRow("OK") << QStringLiteral("Command1") << QStringLiteral("15");
+        QTest::newRow("Cancel") << QStringLiteral("Command2") << QString();
+    }
+
+    void placeKeptWhereItIsUnknown()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, storedCount);
+        m_store->StoreSetting(kAppNameUpper, kSection, kKeyX2, QStringLiteral("1500"));
+        m_store->StoreSetting(kAppNameUpper, kSection, kKeyY2, QStringLiteral("750"));
+        m_platform->knowsPlaces = false;
+        QPointer<Form2> dialog = open();
+        dialog->move(0, 0);
+        control<QLineEdit>(*dialog, "Text1")->setText(QStringLiteral("20"));
+        QTest::mouseClick(control<QPushButton>(*dialog, button.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(stored(kKeyX2), QStringLiteral("1500"));
+        QCOMPARE(stored(kKeyY2), QStringLiteral("750"));
+        QCOMPARE(stored(kKeyCount), storedCount);
+    }
+
     void appNameOfEachSave_data()
     {
         QTest::addColumn<QString>("how");

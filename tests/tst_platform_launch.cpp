@@ -1,3 +1,4 @@
+#include "app/qtstartup.h"
 #include "platform/files/barenvironment.h"
 #include "platform/files/filefacts.h"
 #include "platform/qtplatform.h"
@@ -10,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +59,83 @@ QStringList zombieChildren()
     return zombies;
 }
 
+// A line of /proc/PID/status ("SigBlk", say), as its value.
+QByteArray statusField(qint64 pid, const QByteArray& name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
+// Gone, or ended and waiting for a parent other than us to reap it.
+bool ended(qint64 pid)
+{
+    const QByteArray state = statusField(pid, "State");
+    return state.isEmpty() || state.startsWith('Z');
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Runs START as the look workers run it: on a thread that blocks every
+// signal, in a process that ignores SIGQUIT (as a shell's background job does).
+bool startFromBlockedThread(const std::function<bool()>& start)
+{
+    bool started = false;
+    struct sigaction ignore = {};
+    struct sigaction before = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGQUIT, &ignore, &before);
+    std::thread thread([&] {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        started = start();
+    });
+    thread.join();
+    ::sigaction(SIGQUIT, &before, nullptr);
+    return started;
+}
+
+// A program that writes its pid to FOLDER/NAME.pid and then waits, and a
+// desktop entry (NAME.desktop) that starts it. Perl rather than the shell,
+// which would unblock every signal itself and hide what it was given.
+struct Waiter {
+    QString program;
+    QString entry;
+    QString pidFile;
+};
+Waiter writeWaiter(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const Waiter waiter{dir.filePath(name + QStringLiteral(".exe")), dir.filePath(name + QStringLiteral(".desktop")),
+                        dir.filePath(name + QStringLiteral(".pid"))};
+    writeFile(waiter.program,
+              "#!/usr/bin/perl\nopen(my $f, '>', \"$0.part\") or die; print $f \"$$\\n\"; close($f);\n"
+              "rename(\"$0.part\", '"
+                  + QFile::encodeName(waiter.pidFile) + "');\nexec('sleep', '300');\n",
+              true);
+    writeFile(waiter.entry,
+              "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + QFile::encodeName(waiter.program)
+                  + "\n",
+              false);
+    return waiter;
+}
+
+qint64 waitForPid(const QString& pidFile)
+{
+    for (int i = 0; i < 1000 && readLines(pidFile).isEmpty(); ++i)
+        QTest::qWait(10);
+    return readLines(pidFile).value(0).toLongLong();
+}
+
 } // namespace
 
 // Starting files: the plan of a start, and what the started program gets.
@@ -81,6 +162,9 @@ private slots:
     void entryStartsLeaveNoZombie_data();
     void entryStartsLeaveNoZombie();
     void startedProgramGetsNoneOfOurs();
+    void startedProgramEndsOnSigterm_data();
+    void startedProgramEndsOnSigterm();
+    void oneReaperForManyPrograms();
     void startedProgramGetsTheUsersEnvironment_data();
     void startedProgramGetsTheUsersEnvironment();
 
@@ -88,7 +172,12 @@ private:
     std::unique_ptr<QtPlatform> m_platform;
 };
 
-void tst_platform_launch::initTestCase() { m_platform = std::make_unique<QtPlatform>(); }
+void tst_platform_launch::initTestCase()
+{
+    // As the bar does: where no session bus answers, GIO gets none.
+    avoidUnansweringSessionBus();
+    m_platform = std::make_unique<QtPlatform>();
+}
 
 void tst_platform_launch::launchPlan_data()
 {
@@ -280,16 +369,26 @@ void tst_platform_launch::startThroughWine()
 void tst_platform_launch::startInItsWinePrefix_data()
 {
     QTest::addColumn<bool>("registry");
-    QTest::newRow("prefix") << true;
-    QTest::newRow("drive_c without system.reg") << false;
+    QTest::addColumn<QString>("spoiled"); // made another user's ("drive_c", "system.reg", "."), or "open" to all
+    QTest::newRow("prefix") << true << "";
+    QTest::newRow("drive_c without system.reg") << false << "";
+    QTest::newRow("prefix open to everyone") << true << "open";
+    QTest::newRow("prefix of another user") << true << ".";
+    QTest::newRow("drive_c of another user") << true << "drive_c";
+    QTest::newRow("system.reg of another user") << true << "system.reg";
 }
 
-// A program under a prefix runs in that prefix, in its own folder; elsewhere
-// wine gets the bar's own environment.
+// A program under a prefix of the user's runs in that prefix, in its own
+// folder; elsewhere, and under folders another user controls, wine gets the
+// bar's own environment.
 
 void tst_platform_launch::startInItsWinePrefix()
 {
     QFETCH(bool, registry);
+    QFETCH(QString, spoiled);
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!spoiled.isEmpty() && spoiled != u"open" && (::getuid() != 0 || !nobody))
+        QSKIP("giving a file to another user needs root and the user nobody");
     QTemporaryDir bin;
     QTemporaryDir prefix;
     QVERIFY(bin.isValid() && prefix.isValid());
@@ -301,6 +400,10 @@ void tst_platform_launch::startInItsWinePrefix()
         QVERIFY(writeFile(prefix.filePath(QStringLiteral("system.reg")), "WINE REGISTRY Version 2\n", false));
     const QString path = QDir(folder).filePath(QStringLiteral("app.exe"));
     QVERIFY(writeFile(path, QByteArray("MZ\x90\x00", 4), false));
+    if (spoiled == u"open")
+        QCOMPARE(::chmod(QFile::encodeName(prefix.path()).constData(), 01777), 0);
+    else if (!spoiled.isEmpty())
+        QCOMPARE(::chown(QFile::encodeName(prefix.filePath(spoiled)).constData(), nobody->pw_uid, gid_t(-1)), 0);
     const QByteArray oldPath = qgetenv("PATH");
     const QByteArray oldPrefix = qgetenv("WINEPREFIX");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
@@ -314,7 +417,8 @@ void tst_platform_launch::startInItsWinePrefix()
     const QString marker = QDir(folder).filePath(QStringLiteral("wine-env.txt"));
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
     QCOMPARE(readLines(marker),
-             (QStringList{QFileInfo(folder).canonicalFilePath(), registry ? prefix.path() : QStringLiteral("unset")}));
+             (QStringList{QFileInfo(folder).canonicalFilePath(),
+                          registry && spoiled.isEmpty() ? prefix.path() : QStringLiteral("unset")}));
 }
 
 void tst_platform_launch::failedStartsReportFalse_data()
@@ -427,6 +531,73 @@ void tst_platform_launch::startedProgramGetsNoneOfOurs()
     QTRY_COMPARE_WITH_TIMEOUT(readLines(marker).size(), 2, 10000);
     QCOMPARE(readLines(marker).at(0), QStringLiteral("closed"));
     QVERIFY(readLines(marker).at(1) != QString::number(::getsid(0)));
+}
+
+void tst_platform_launch::startedProgramEndsOnSigterm_data()
+{
+    QTest::addColumn<bool>("desktopEntry");
+    QTest::newRow("program") << false;
+    QTest::newRow("desktop entry") << true;
+}
+
+// Started from a thread that blocks every signal, in a bar that ignores one,
+// the program begins with no signal blocked or ignored, and SIGTERM ends it.
+void tst_platform_launch::startedProgramEndsOnSigterm()
+{
+    QFETCH(bool, desktopEntry);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Waiter waiter = writeWaiter(dir.path(), QStringLiteral("waiter"));
+    QVERIFY(startFromBlockedThread([&] {
+        return desktopEntry ? m_platform->files().startDesktopEntry(waiter.entry)
+                            : m_platform->files().startDetached(waiter.program);
+    }));
+    const qint64 pid = waitForPid(waiter.pidFile);
+    QVERIFY(pid > 0);
+    const auto endIt = qScopeGuard([pid] {
+        if (!ended(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QTRY_VERIFY(statusField(pid, "Name") == "sleep");
+    QCOMPARE(statusField(pid, "SigBlk"), QByteArray("0000000000000000"));
+    // glibc's posix_spawn leaves its own two signals (32 and 33) ignored; every
+    // C library sets those up itself before it uses them.
+    const quint64 internal = (quint64(1) << 31) | (quint64(1) << 32);
+    QCOMPARE(statusField(pid, "SigIgn").toULongLong(nullptr, 16) & ~internal, quint64(0));
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 10000);
+}
+
+// Programs started from desktop entries stay our children while they run:
+// one thread waits for them all, and each is reaped once it ends.
+void tst_platform_launch::oneReaperForManyPrograms()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<qint64> pids;
+    const auto startOne = [&](int n) {
+        const Waiter waiter = writeWaiter(dir.path(), QStringLiteral("w%1").arg(n));
+        if (m_platform->files().startDesktopEntry(waiter.entry))
+            pids << waitForPid(waiter.pidFile);
+    };
+    const auto endAll = qScopeGuard([&] {
+        for (const qint64 pid : std::as_const(pids)) {
+            if (!ended(pid))
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    });
+    startOne(0);
+    const int threads = threadCount();
+    for (int n = 1; n <= 10; ++n)
+        startOne(n);
+    QCOMPARE(pids.size(), 11);
+    QVERIFY(!pids.contains(0));
+    QCOMPARE(threadCount(), threads);
+    for (const qint64 pid : std::as_const(pids))
+        QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), QStringList(), 10000);
+    for (const qint64 pid : std::as_const(pids))
+        QVERIFY(ended(pid));
 }
 
 void tst_platform_launch::startedProgramGetsTheUsersEnvironment_data()

@@ -28,6 +28,8 @@ private slots:
     void plan();
     void winePrefix_data();
     void winePrefix();
+    void ownWinePrefix_data();
+    void ownWinePrefix();
 };
 
 void tst_platform_launchplan::plan_data()
@@ -130,6 +132,62 @@ void tst_platform_launchplan::winePrefix()
     // Only the two names of each folder above the file are ever looked at.
     for (const QString& name : std::as_const(asked))
         QVERIFY2(name.endsWith(u"/drive_c") || name.endsWith(u"/system.reg"), qPrintable(name));
+}
+
+void tst_platform_launchplan::ownWinePrefix_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("foreign"); // the name that is another user's, "" for none
+    QTest::addColumn<QString>("open");    // the name everyone may write to, "" for none
+    QTest::addColumn<QString>("missing"); // the name not there, "" for none
+    QTest::addColumn<bool>("own");
+    const QString p = QStringLiteral("/home/u/.wine");
+    QTest::newRow("all the user's") << p << ""
+                                    << ""
+                                    << "" << true;
+    QTest::newRow("the folder another user's") << p << p << ""
+                                               << "" << false;
+    QTest::newRow("drive_c another user's") << p << p + "/drive_c"
+                                            << ""
+                                            << "" << false;
+    QTest::newRow("system.reg another user's") << p << p + "/system.reg"
+                                               << ""
+                                               << "" << false;
+    QTest::newRow("the folder open to everyone") << p << "" << p << "" << false;
+    QTest::newRow("/tmp, planted by another user") << "/tmp"
+                                                   << "/tmp/drive_c"
+                                                   << "/tmp"
+                                                   << "" << false;
+    // Inside a prefix of the user's, wine's own folders may be shared.
+    QTest::newRow("drive_c open to everyone") << p << "" << p + "/drive_c"
+                                              << "" << true;
+    QTest::newRow("the folder gone meanwhile") << p << ""
+                                               << "" << p << false;
+    QTest::newRow("the root, the user's") << "/"
+                                          << ""
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("the root's drive_c another user's") << "/"
+                                                       << "/drive_c"
+                                                       << ""
+                                                       << "" << false;
+}
+
+void tst_platform_launchplan::ownWinePrefix()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, foreign);
+    QFETCH(QString, open);
+    QFETCH(QString, missing);
+    QFETCH(bool, own);
+    const QString base = folder == u"/" ? QString() : folder;
+    const QSet<QString> known{folder, base + "/drive_c", base + "/system.reg"};
+    const auto owner = [&](const QString& name) {
+        if (!known.contains(name) || name == missing)
+            return NameOwner{};
+        return NameOwner{true, name != foreign, name == open};
+    };
+    QCOMPARE(IsOwnWinePrefix(folder, owner), own);
 }
 
 QTEST_GUILESS_MAIN(tst_platform_launchplan)

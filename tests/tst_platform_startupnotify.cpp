@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using Keys = QList<std::pair<const char*, QString>>;
 Q_DECLARE_METATYPE(Keys)
 
@@ -12,6 +14,7 @@ private slots:
     void launchId();
     void messageText_data();
     void messageText();
+    void hugeValuesGiveASmallMessage();
     void messagePieces_data();
     void messagePieces();
     void offscreenSendsNothing();
@@ -32,6 +35,9 @@ void tst_platform_startupnotify::launchId_data()
                                     << "エディタ \"x\"/a\\b" << 9u << "kestavor40-77-my_box-______x__a_b-3_TIME9";
     QTest::newRow("largest time") << "h"
                                   << "n" << 4294967295u << "kestavor40-77-h-n-3_TIME4294967295";
+    QTest::newRow("long host and name cut")
+        << QString(300, u'h') << QString(1000, u'n') << 1u
+        << "kestavor40-77-" + QString(64, u'h') + "-" + QString(64, u'n') + "-3_TIME1";
 }
 
 void tst_platform_startupnotify::launchId()
@@ -58,6 +64,28 @@ void tst_platform_startupnotify::messageText_data()
                                                  << QByteArray("new: NAME=\"say \\\"hi\\\"\" BIN=\"a\\\\b\"");
     QTest::newRow("UTF-8 as it is") << QByteArray("new") << Keys{{"NAME", "画像"}}
                                     << QByteArray("new: NAME=\xe7\x94\xbb\xe5\x83\x8f");
+    // The protocol has no escape for them: a text loses them, a name that has
+    // one is left out (changed, it would name something else).
+    QTest::newRow("control characters dropped from a name")
+        << QByteArray("new")
+        << Keys{{"NAME", QString::fromUtf16(u"a\tb\rc\nd\x1b[1me\x7f\x85") + QChar(0) + QStringLiteral("f g")}}
+        << QByteArray("new: NAME=\"abcd[1mef g\"");
+    QTest::newRow("a file name with a control character left out")
+        << QByteArray("new") << Keys{{"BIN", "x\ty"}, {"APPLICATION_ID", "/a/\x1b.desktop"}, {"SCREEN", "0"}}
+        << QByteArray("new: SCREEN=0");
+    QTest::newRow("a name of control characters only left out")
+        << QByteArray("new") << Keys{{"ID", "a-1"}, {"NAME", "\n\t"}} << QByteArray("new: ID=a-1");
+    // 256 bytes at most, quotes and escapes included, cut between characters.
+    QTest::newRow("a long name cut") << QByteArray("new") << Keys{{"NAME", QString(1000, u'あ')}}
+                                     << "new: NAME=" + QString(85, u'あ').toUtf8();
+    QTest::newRow("a long quoted name cut inside its quotes")
+        << QByteArray("new") << Keys{{"NAME", "a \"" + QString(1000, u'x')}}
+        << "new: NAME=\"a \\\"" + QByteArray(250, 'x') + '"';
+    QTest::newRow("a long path left out")
+        << QByteArray("new") << Keys{{"APPLICATION_ID", "/" + QString(300, u'p')}, {"SCREEN", "0"}}
+        << QByteArray("new: SCREEN=0");
+    QTest::newRow("a path of 256 bytes kept")
+        << QByteArray("new") << Keys{{"ICON", "/" + QString(255, u'p')}} << "new: ICON=/" + QByteArray(255, 'p');
 }
 
 void tst_platform_startupnotify::messageText()
@@ -66,6 +94,24 @@ void tst_platform_startupnotify::messageText()
     QFETCH(Keys, keys);
     QFETCH(QByteArray, text);
     QCOMPARE(x11::startupMessage(kind.constData(), keys), text);
+}
+
+// An entry whose Name is a megabyte, with every kind of character in it: one
+// message of at most 4 kB, its name cut, with no control character.
+void tst_platform_startupnotify::hugeValuesGiveASmallMessage()
+{
+    QString huge;
+    while (huge.size() < (1 << 20))
+        huge += QString::fromUtf16(u"名前 \"\\\t\x1b\n");
+    Keys keys;
+    for (const char* key : {"ID", "NAME", "SCREEN", "BIN", "ICON", "DESKTOP", "TIMESTAMP", "WMCLASS", "APPLICATION_ID"})
+        keys.append({key, huge});
+    const QByteArray message = x11::startupMessage("new", keys);
+    QVERIFY(message.startsWith("new: NAME=\"名前 \\\"\\\\名前"));
+    QVERIFY2(message.size() <= 4096, QByteArray::number(message.size()));
+    QVERIFY(std::none_of(message.begin(), message.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; }));
+    QVERIFY(QString::fromUtf8(message).toUtf8() == message);
+    QVERIFY(x11::startupMessagePieces(message).size() <= 4096 / 20);
 }
 
 void tst_platform_startupnotify::messagePieces_data()

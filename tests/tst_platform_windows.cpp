@@ -3,14 +3,20 @@
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMenu>
+#include <QMutex>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
+#include <atomic>
 #include <sys/stat.h>
 
 namespace {
@@ -35,6 +41,78 @@ protected:
     }
 };
 
+// The StatusNotifierWatcher of a desktop whose panel may host such items, on
+// the tests' own session bus. It answers from a thread of its own, as Qt asks
+// it with calls that wait on the user-interface thread.
+class Watcher final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    static inline const QString kName = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+    bool isHostRegistered() const { return m_host; }
+    QStringList registeredItems() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_items;
+    }
+    int protocolVersion() const { return 0; }
+
+    // On the watcher's thread, as a panel would: a host comes or goes, or the
+    // watcher itself (the panel quits, or starts).
+    void setHost(bool on)
+    {
+        m_host = on;
+        QMetaObject::invokeMethod(
+            this,
+            [this, on] {
+            if (on)
+                emit StatusNotifierHostRegistered();
+            else
+                emit StatusNotifierHostUnregistered();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    void setPresent(bool present, const QString& address)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, present, address] {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("watcher"));
+            if (present) {
+                bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this, QDBusConnection::ExportAllContents);
+                bus.registerService(kName);
+            } else {
+                bus.unregisterService(kName);
+                bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+            }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& item, const QDBusMessage& message)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_items << (item.startsWith(QLatin1Char('/')) ? message.service() : item);
+    }
+    void RegisterStatusNotifierHost(const QString&) { }
+
+signals:
+    void StatusNotifierItemRegistered(const QString& item);
+    void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
+
+private:
+    std::atomic<bool> m_host{false};
+    mutable QMutex m_mutex;
+    QStringList m_items;
+};
+
 } // namespace
 
 // The window states the Qt platform sets, the tray icon and the log.
@@ -47,17 +125,50 @@ private slots:
     void topmostKeepsTheNativeWindow();
     void topmostOnAWindowNotMadeYet();
     void trayRemovedTwice();
+    void trayFollowsTheHosts();
+    void hideBeforeTheIconWaitsForTheHost();
     void failuresLoggedWhenAsked();
     void taskbarButtonGoesWithMinimising_data();
     void taskbarButtonGoesWithMinimising();
     void restoreShowsAMinimisedWindow_data();
     void restoreShowsAMinimisedWindow();
 
+    void cleanupTestCase();
+
 private:
     std::unique_ptr<QtPlatform> m_platform;
+    // The tests' own session bus, and a watcher on it.
+    QProcess m_bus;
+    QString m_busAddress;
+    QThread m_watcherThread;
+    Watcher* m_watcher = nullptr;
 };
 
-void tst_platform_windows::initTestCase() { m_platform = std::make_unique<QtPlatform>(); }
+void tst_platform_windows::initTestCase()
+{
+    // Before anything of the program's asks the session bus.
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY2(m_bus.waitForStarted(), "dbus-daemon (scripts/install-deps test installs it) did not start");
+    QVERIFY(m_bus.waitForReadyRead());
+    m_busAddress = QString::fromUtf8(m_bus.readLine().trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toUtf8());
+    m_watcher = new Watcher;
+    m_watcher->moveToThread(&m_watcherThread);
+    connect(&m_watcherThread, &QThread::finished, m_watcher, &QObject::deleteLater);
+    m_watcherThread.start();
+    m_watcher->setPresent(true, m_busAddress);
+    m_platform = std::make_unique<QtPlatform>();
+}
+
+void tst_platform_windows::cleanupTestCase()
+{
+    m_platform.reset();
+    m_watcherThread.quit();
+    m_watcherThread.wait();
+    m_bus.kill();
+    m_bus.waitForFinished();
+}
 
 void tst_platform_windows::topmostKeepsTheNativeWindow_data()
 {
@@ -106,10 +217,11 @@ void tst_platform_windows::topmostOnAWindowNotMadeYet()
 
 // The exit through menu_END removes the icon twice; the second finds none and
 // must do no harm: the icon stays away, and a later add brings it back with its
-// new tip (here, where the tests run, there is no tray at all).
+// new tip (here the tests' own StatusNotifierItem host shows it).
 
 void tst_platform_windows::trayRemovedTwice()
 {
+    m_watcher->setHost(true);
     QtPlatform platform;
     QMenu menu;
     QPixmap red(16, 16), green(16, 16);
@@ -136,6 +248,66 @@ void tst_platform_windows::trayRemovedTwice()
     platform.trayRemove();
     platform.trayRemove();
     QVERIFY(!icon.isVisible());
+}
+
+// Where no tray of either kind is there yet, the icon waits for one: a
+// StatusNotifierItem host that registers later (as at a login) gets it. The bar
+// is told each time a host takes the icon in and each time the last one goes,
+// the watcher itself included.
+void tst_platform_windows::trayFollowsTheHosts()
+{
+    m_watcher->setHost(false);
+    QtPlatform platform;
+    QList<bool> shown;
+    platform.setTrayShownCallback([&shown](bool now) { shown << now; });
+    QMenu menu;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(picture), [&menu] { return &menu; });
+    // Past the moment it would otherwise be made, soon after the start.
+    QTest::qWait(800);
+    QVERIFY(!platform.trayIcon());
+    QVERIFY(!platform.trayAvailable());
+    QVERIFY(shown.isEmpty());
+
+    m_watcher->setHost(true);
+    QTRY_VERIFY(platform.trayIcon());
+    QTRY_COMPARE(shown, QList<bool>{true});
+    QVERIFY(platform.trayAvailable());
+    QVERIFY(platform.trayIcon()->isVisible());
+    QCOMPARE(platform.trayIcon()->toolTip(), QStringLiteral("09:05:30"));
+
+    m_watcher->setHost(false);
+    QTRY_COMPARE(shown, (QList<bool>{true, false}));
+    QVERIFY(!platform.trayAvailable());
+    m_watcher->setHost(true);
+    QTRY_COMPARE(shown, (QList<bool>{true, false, true}));
+    m_watcher->setPresent(false, m_busAddress);
+    QTRY_COMPARE(shown, (QList<bool>{true, false, true, false}));
+    QVERIFY(!platform.trayAvailable());
+    m_watcher->setPresent(true, m_busAddress);
+    QTRY_COMPARE(shown, (QList<bool>{true, false, true, false, true}));
+    QVERIFY(platform.trayAvailable());
+
+    // A removed icon (the program ending) reports nothing more.
+    platform.trayRemove();
+    m_watcher->setHost(false);
+    QTest::qWait(300);
+    QCOMPARE(shown.size(), 5);
+}
+
+// A hide pressed before the icon exists asks the host at once, so that the bar
+// hides into the icon rather than minimising.
+void tst_platform_windows::hideBeforeTheIconWaitsForTheHost()
+{
+    m_watcher->setHost(true);
+    QtPlatform platform;
+    QMenu menu;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    platform.trayAdd(QStringLiteral("09:05:30"), QIcon(picture), [&menu] { return &menu; });
+    QVERIFY(platform.trayAvailable());
+    QVERIFY(platform.trayIcon());
 }
 
 // What the platform layer recovers from is silent, unless a developer asks for it.

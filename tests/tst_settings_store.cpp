@@ -171,6 +171,8 @@ private slots:
     void defaultPath();
     void folderNameThatIsNotText();
     void missingStoreIsMadeAtTheFirstSave();
+    void madePrivate_data();
+    void madePrivate();
     void openingWritesNothing();
     void storeInWalModeIsRead();
     void walStoreOpenInAnotherCopy();
@@ -762,6 +764,53 @@ void tst_settings_store::missingStoreIsMadeAtTheFirstSave()
     RawDb raw(m_path);
     QCOMPARE(raw.one("PRAGMA journal_mode"), QByteArray("delete"));
     QCOMPARE(raw.one("SELECT value FROM settings WHERE key = 'X'"), QByteArray("3420"));
+}
+
+// What a user runs is theirs alone: the folders the first save makes are 0700
+// and the file 0600, whatever the umask lets through; what was there already
+// keeps the modes the user gave it.
+void tst_settings_store::madePrivate_data()
+{
+    QTest::addColumn<QString>("there");  // before the first save: "", "folders" or "file"
+    QTest::addColumn<int>("folderMode"); // of the store's folder and of the one above it
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("nothing there") << "" << 0700 << 0600;
+    QTest::newRow("folders open to all") << "folders" << 0755 << 0600;
+    QTest::newRow("an empty file readable to all") << "file" << 0755 << 0644;
+}
+
+void tst_settings_store::madePrivate()
+{
+    QFETCH(QString, there);
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    const mode_t savedUmask = ::umask(022);
+    const auto restore = qScopeGuard([savedUmask] { ::umask(savedUmask); });
+    const QByteArray above = QFile::encodeName(m_dir->filePath(QStringLiteral("config")));
+    const QByteArray folder = above + "/kestavor40";
+    const QByteArray path = folder + "/settings.sqlite3";
+    if (!there.isEmpty()) {
+        QCOMPARE(::mkdir(above.constData(), 0755), 0);
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    }
+    if (there == QLatin1String("file"))
+        QVERIFY(writeFile(QFile::decodeName(path), {}, 0644));
+    {
+        FakePlatform platform;
+        SettingsStore store(platform, path);
+        QVERIFY(store.StoreSetting(kAppName, kSection, kKeyX, QStringLiteral("3420")));
+        QVERIFY(platform.messages.isEmpty());
+    }
+    const auto modeOf = [](const QByteArray& name) {
+        struct stat st { };
+        return ::stat(name.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(modeOf(above), folderMode);
+    QCOMPARE(modeOf(folder), folderMode);
+    QCOMPARE(modeOf(path), fileMode);
+    FakePlatform platform;
+    SettingsStore store(platform, path);
+    QCOMPARE(store.FetchSetting(kAppNameUpper, kSection, kKeyX), QStringLiteral("3420"));
 }
 
 // A store that is there and set up is only read until something is saved.

@@ -47,6 +47,8 @@ private slots:
     void countNaNRejected();
     void placeWorthSaving_data();
     void placeWorthSaving();
+    void placeAfterScreensChange_data();
+    void placeAfterScreensChange();
 };
 
 void tst_slots_rules::pathAsText_data()
@@ -487,6 +489,47 @@ void tst_slots_rules::placeWorthSaving()
     QFETCH(QList<QRect>, screens);
     QFETCH(bool, saved);
     QCOMPARE(PlaceWorthSaving(placed, frame, screens), saved);
+}
+
+// After a change of the screens only a bar the change left partly off goes
+// wholly on; a place that was half off an edge before stays.
+void tst_slots_rules::placeAfterScreensChange_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("before");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QList<QRect>>("available");
+    QTest::addColumn<QPoint>("to");
+    const QList<QRect> wide{QRect(0, 0, 2560, 1024)};
+    const QList<QRect> narrow{QRect(0, 0, 1280, 1024)};
+    const QList<QRect> two{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
+    const QList<QRect> panel{QRect(0, 0, 1280, 992)};
+    QTest::newRow("shrank, the bar pushed against the new edge")
+        << QRect(1260, 300, 208, 76) << wide << narrow << narrow << QPoint(1072, 300);
+    QTest::newRow("shrank, the bar left beyond it")
+        << QRect(1680, 300, 208, 76) << wide << narrow << narrow << QPoint(1072, 300);
+    QTest::newRow("shrank, the bar still wholly on")
+        << QRect(200, 300, 208, 76) << wide << narrow << narrow << QPoint(200, 300);
+    QTest::newRow("shrank, into the area above a panel")
+        << QRect(1260, 940, 208, 76) << wide << narrow << panel << QPoint(1072, 916);
+    QTest::newRow("the right screen went") << QRect(2000, 300, 208, 76) << two << narrow << narrow << QPoint(1072, 300);
+    QTest::newRow("half off the left edge, a screen added")
+        << QRect(-100, 300, 208, 76) << narrow << two << two << QPoint(-100, 300);
+    QTest::newRow("half off the right edge, the screen narrower still")
+        << QRect(1200, 300, 208, 76) << narrow << QList<QRect>{QRect(0, 0, 1250, 1024)}
+        << QList<QRect>{QRect(0, 0, 1250, 1024)} << QPoint(1200, 300);
+    QTest::newRow("across the seam of two, the right one went")
+        << QRect(1200, 300, 208, 76) << two << narrow << narrow << QPoint(1200, 300);
+}
+
+void tst_slots_rules::placeAfterScreensChange()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, before);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QList<QRect>, available);
+    QFETCH(QPoint, to);
+    QCOMPARE(PlaceAfterScreensChange(frame, before, screens, available), to);
 }
 
 QTEST_GUILESS_MAIN(tst_slots_rules)

@@ -31,6 +31,16 @@ QString WinePrefixOf(const QString& path, const NameLookup& lookup)
     return {};
 }
 
+bool IsOwnWinePrefix(const QString& folder, const OwnerLookup& owner)
+{
+    const QString base = folder == u"/" ? QString() : folder;
+    const NameOwner prefix = owner(folder);
+    const NameOwner drive = owner(base + QStringLiteral("/drive_c"));
+    const NameOwner registry = owner(base + QStringLiteral("/system.reg"));
+    return prefix.there && prefix.ours && !prefix.othersMayWrite && drive.there && drive.ours && registry.there
+        && registry.ours;
+}
+
 std::optional<LaunchPlan> planLaunch(const QString& path, const FileFacts& facts, const QString& wine)
 {
     // A NUL would end the name handed to the system early: another file.

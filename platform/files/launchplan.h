@@ -31,6 +31,20 @@ using NameLookup = std::function<NameIs(const QString& path)>;
 // and a system.reg file; "" when there is none. path is taken as absolute.
 QString WinePrefixOf(const QString& path, const NameLookup& lookup);
 
+// Who may change a name in the file system, as far as the wine prefix rule goes.
+struct NameOwner {
+    bool there = false;
+    bool ours = false;           // it belongs to this user
+    bool othersMayWrite = false; // everyone may write to it
+};
+using OwnerLookup = std::function<NameOwner(const QString& path)>;
+
+// True when FOLDER (as WinePrefixOf found it) may be the user's wine prefix:
+// the folder, its drive_c and its system.reg belong to the user, as wine
+// itself requires of a prefix, and the folder is not open to everyone's
+// writing (as /tmp is, where anyone may plant the other two).
+bool IsOwnWinePrefix(const QString& folder, const OwnerLookup& owner);
+
 // Decides how to start the file at path. A file that needs wine goes through
 // it, given as the wine executable's path ("" when there is none); anything
 // else is exec'd itself, so that exec's refusal reports a file that cannot

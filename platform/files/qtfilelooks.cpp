@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -344,8 +345,9 @@ FileFacts learnFileFacts(const QString& path)
 
 namespace {
 
-// A session bus GIO finds without starting one: its address is given, or
-// the bus of the user's session is at its usual place.
+// A session bus GIO finds without starting one: its address is given (where
+// the start-up check found none that answers, "disabled:", which GIO refuses
+// at once), or the bus of the user's session is at its usual place.
 bool sessionBusIsThere()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -380,6 +382,24 @@ void prepareEntryLaunches()
 
 // Each program GIO starts for us, to be reaped once it ends.
 void reapLaunched(GDesktopAppInfo*, GPid pid, gpointer) { reaper::reapWhenEnded(pid); }
+
+// Runs in the child GIO forks, just before its exec, whatever thread started
+// it: a look worker blocks every signal, and a blocked or ignored signal stays
+// so through exec, which would leave a program that SIGTERM, SIGINT and SIGHUP
+// cannot end. Only calls that are safe in a forked child.
+void defaultSignals(gpointer)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigemptyset(&action.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &action, nullptr);
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 } // namespace
 
@@ -487,10 +507,10 @@ bool QtFileLooks::startDesktopEntry(const QString& path, const FileFacts* known,
     // bar's child instead, reaped when it ends. GIO 2.74 always puts its own
     // small helper (gio-launch-desktop) before the program; no flag avoids it.
     GError* error = nullptr;
-    const bool started = g->g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(),
-                                                                      GSpawnFlags(G_SPAWN_SEARCH_PATH
-                                                                                  | G_SPAWN_DO_NOT_REAP_CHILD),
-                                                                      nullptr, nullptr, reapLaunched, nullptr, &error);
+    const bool started =
+        g->g_desktop_app_info_launch_uris_as_manager(info.get(), nullptr, context.get(),
+                                                     GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                                     defaultSignals, nullptr, reapLaunched, nullptr, &error);
     if (error)
         g->g_error_free(error);
     return started;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,17 @@ FileFacts learnLaunchFacts(const QString& path)
             const FileLook there = lookAtFile(name, 0);
             return there.folder ? NameIs::Folder : there.regular ? NameIs::File : NameIs::Nothing;
         });
+        // Followed through links, as wine follows them.
+        const auto owner = [](const QString& name) {
+            struct stat there { };
+            if (::stat(QFile::encodeName(name).constData(), &there) != 0)
+                return NameOwner{};
+            return NameOwner{true, there.st_uid == ::getuid(), (there.st_mode & S_IWOTH) != 0};
+        };
+        if (!facts.winePrefix.isEmpty() && !IsOwnWinePrefix(facts.winePrefix, owner)) {
+            qCDebug(lcPlatform) << "not a wine prefix of this user's:" << facts.winePrefix;
+            facts.winePrefix.clear();
+        }
     }
     return facts;
 }

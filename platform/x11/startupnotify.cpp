@@ -12,6 +12,8 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <string>
+
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
@@ -25,9 +27,13 @@ namespace x11 {
 
 namespace {
 
+// The longest word of a host or an entry's name in an id: with them the id
+// stays well within a message's value.
+constexpr qsizetype kMaxIdWord = 64;
+
 QString idWord(const QString& text)
 {
-    QString word = text;
+    QString word = text.left(kMaxIdWord);
     for (QChar& ch : word) {
         const bool kept = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9')
             || ch == u'.' || ch == u'_' || ch == u'+';
@@ -35,6 +41,41 @@ QString idWord(const QString& text)
             ch = u'_';
     }
     return word;
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+// Keys whose values are texts for a person to read, which may be cut.
+bool isText(const char* key) { return qstrcmp(key, "NAME") == 0 || qstrcmp(key, "DESCRIPTION") == 0; }
+
+// VALUE as KEY's value is written in a message, or nothing when it is left out.
+QByteArray messageValue(const char* key, const QString& value)
+{
+    const bool text = isText(key);
+    std::u32string kept;
+    for (const char32_t c : value.toUcs4()) {
+        if (!isControl(c))
+            kept += c;
+        else if (!text)
+            return {}; // a name changed would name something else
+    }
+    const bool quoted = kept.find_first_of(U" \"\\") != std::u32string::npos;
+    const qsizetype room = kMaxStartupValueBytes - (quoted ? 2 : 0);
+    QByteArray written;
+    for (const char32_t c : kept) {
+        QByteArray piece = QString::fromUcs4(&c, 1).toUtf8();
+        if (c == U'"' || c == U'\\')
+            piece.prepend('\\');
+        if (written.size() + piece.size() > room) {
+            if (!text)
+                return {};
+            break;
+        }
+        written += piece;
+    }
+    if (written.isEmpty())
+        return {};
+    return quoted ? '"' + written + '"' : written;
 }
 
 } // namespace
@@ -53,23 +94,13 @@ QByteArray startupMessage(const char* kind, const QList<std::pair<const char*, Q
     QByteArray message(kind);
     message += ':';
     for (const auto& [key, value] : keys) {
-        if (value.isEmpty())
+        const QByteArray written = messageValue(key, value);
+        if (written.isEmpty())
             continue;
-        const QByteArray text = value.toUtf8();
         message += ' ';
         message += key;
         message += '=';
-        if (!text.contains(' ') && !text.contains('"') && !text.contains('\\')) {
-            message += text;
-            continue;
-        }
-        message += '"';
-        for (const char ch : text) {
-            if (ch == '"' || ch == '\\')
-                message += '\\';
-            message += ch;
-        }
-        message += '"';
+        message += written;
     }
     return message;
 }

@@ -36,13 +36,20 @@ void watchUserTime();
 
 // A launch id: "<program>-<pid>-<host>-<name>-<n>_TIME<time>", without the
 // _TIME part while no time is known (0). Characters other than letters,
-// digits, '.', '_' and '+' in host and name become '_', so the id needs no
-// quoting in a message nor in the environment.
+// digits, '.', '_' and '+' in program, host and name become '_', so the id
+// needs no quoting in a message nor in the environment; each of the three is
+// cut to its first 64 characters.
 QString startupId(const QString& program, qint64 pid, const QString& host, const QString& name, int n, quint32 time);
+// The most bytes a value takes in a message, quotes and backslashes included:
+// with the nine keys of a launch, a message stays far below the 4 kB that
+// receivers may take.
+constexpr qsizetype kMaxStartupValueBytes = 256;
 // A message: the kind ("new", "remove") and a colon, then KEY=value pairs
 // separated by spaces; a value with a space, a double quote or a backslash is
-// written between double quotes, with those two escaped by a backslash. Keys
-// with an empty value are left out.
+// written between double quotes, with those two escaped by a backslash.
+// Control characters have no escape in the protocol: they are dropped from a
+// text for a person (NAME, DESCRIPTION), which is also cut to fit; any other
+// value that holds one or does not fit is left out, as is an empty one.
 QByteArray startupMessage(const char* kind, const QList<std::pair<const char*, QString>>& keys);
 // The message ended by a NUL, cut into the 20-byte pieces of client messages of
 // format 8; the last one is filled up with NULs.

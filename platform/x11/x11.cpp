@@ -35,6 +35,10 @@ constexpr const char* kNetWmState = "_NET_WM_STATE";
 constexpr const char* kSkipTaskbar = "_NET_WM_STATE_SKIP_TASKBAR";
 constexpr const char* kSystemTray = "_NET_SYSTEM_TRAY_S0";
 constexpr const char* kWmState = "WM_STATE";
+// A property of the program's own, appended to (by nothing) for the time of its change.
+constexpr const char* kTimeProbe = "_KESTAVOR_TIME";
+// The client message a new owner of a manager selection sends to the root window.
+constexpr const char* kManager = "MANAGER";
 
 struct AtomCache {
     struct Entry {
@@ -46,7 +50,8 @@ struct AtomCache {
         xcb_atom_t atom = XCB_ATOM_NONE;
     };
     // The tray's selection is only looked up: asking would make the atom.
-    Entry entries[4] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true}, {kWmState, false}};
+    Entry entries[6] = {{kNetWmState, false}, {kSkipTaskbar, false}, {kSystemTray, true},
+                        {kWmState, false},    {kTimeProbe, false},   {kManager, false}};
 
     Entry& entry(const char* name)
     {
@@ -419,9 +424,113 @@ PressWhileModal::~PressWhileModal()
     delete m_filter;
 }
 
+namespace {
+
+// The server tells the time of a property change; Qt takes it as its time of
+// now when it handles the event, before the queued call runs.
+struct ServerTime final : QObject, QAbstractNativeEventFilter {
+    ServerTime(xcb_window_t window, xcb_atom_t probe, std::function<void()> then)
+        : m_window(window)
+        , m_probe(probe)
+        , m_then(std::move(then))
+    {
+        qApp->installNativeEventFilter(this);
+        // A server that never answers must not keep the request back for long.
+        QTimer::singleShot(500, this, [this] { done(); });
+    }
+    ~ServerTime() override { qApp->removeNativeEventFilter(this); }
+    ServerTime(const ServerTime&) = delete;
+    ServerTime& operator=(const ServerTime&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+            if (change->window == m_window && change->atom == m_probe)
+                QMetaObject::invokeMethod(
+                    this, [this] { done(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        if (!m_then)
+            return;
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    xcb_window_t m_window;
+    xcb_atom_t m_probe;
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void afterServerTime(QWidget& window, std::function<void()> then)
+{
+    xcb_connection_t* c = connection();
+    const auto id = xcb_window_t(nativeWindow(window));
+    const xcb_atom_t probe = c && id != XCB_WINDOW_NONE ? atom(c, kTimeProbe) : xcb_atom_t(XCB_ATOM_NONE);
+    if (probe == XCB_ATOM_NONE) {
+        then();
+        return;
+    }
+    new ServerTime(id, probe, std::move(then));
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, probe, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+}
+
+namespace {
+
+// Qt listens to the root window's structure, which is where the message goes.
+struct TrayManagerWatch final : QObject, QAbstractNativeEventFilter {
+    explicit TrayManagerWatch(std::function<void()> then)
+        : arrived(std::move(then))
+    {
+        if (xcb_connection_t* c = connection())
+            manager = atom(c, kManager);
+        qApp->installNativeEventFilter(this);
+    }
+    ~TrayManagerWatch() override { qApp->removeNativeEventFilter(this); }
+    TrayManagerWatch(const TrayManagerWatch&) = delete;
+    TrayManagerWatch& operator=(const TrayManagerWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && manager != XCB_ATOM_NONE
+            && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+            && static_cast<const xcb_client_message_event_t*>(message)->type == manager)
+            QMetaObject::invokeMethod(this, arrived, Qt::QueuedConnection);
+        return false;
+    }
+
+    std::function<void()> arrived;
+    xcb_atom_t manager = XCB_ATOM_NONE;
+};
+
+} // namespace
+
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()> arrived)
+{
+    if (!qApp)
+        return std::make_unique<QObject>();
+    return std::make_unique<TrayManagerWatch>(std::move(arrived));
+}
+
 #else
 
 void renewTransientFor(QWindow&) { }
+
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()>) { return std::make_unique<QObject>(); }
+
+void afterServerTime(QWidget&, std::function<void()> then) { then(); }
 
 struct PressWhileModal::Filter { };
 PressWhileModal::PressWhileModal(void (*)(QWindow&))

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -39,9 +43,21 @@ private:
 // (Qt 6.4 leaves them as they were), and would be mapped minimised again.
 void mapNormally(QWidget& window);
 
+// Calls then once the program has heard the X server's time of now (then at
+// once where there is no X11 window): window managers that prevent focus
+// stealing weigh an activation by the last time the program heard of, which for
+// a window that never had the focus may lie before the user's last action,
+// though the user has just asked for the window (a second start).
+void afterServerTime(QWidget& window, std::function<void()> then);
+
 // Whether a system tray owns the X selection _NET_SYSTEM_TRAY_S0, asked of the
 // X server alone (no D-Bus): one short round trip.
 bool systemTrayOwned();
+
+// Calls arrived each time a system tray (or another manager of a selection)
+// announces itself to the root window, for as long as the object returned
+// lives; nothing is asked of the X server meanwhile.
+std::unique_ptr<QObject> watchTrayManagers(std::function<void()> arrived);
 
 // Asks the X server now for the atoms the functions here use, without waiting
 // for the answers, so that their first calls find them there.

@@ -17,10 +17,14 @@ start_session_bus() {
 
 # A StatusNotifierWatcher with a host registered, on the test's session bus:
 # what KDE or GNOME's extension offer, so that Qt takes its D-Bus path. It
-# prints the bus name of each item that registers. Ended by stop_helpers.
+# prints the bus name of each item that registers. With --no-host no host is
+# registered until sni_host_registers. Ended by stop_helpers or stop_sni_watcher.
 WATCHER_PID=
-start_sni_watcher() {
-  /usr/bin/python3 -u - > "$E2E_TMP/watcher.log" 2>&1 <<'EOF' &
+start_sni_watcher() { # [--no-host]
+  local host=yes
+  [ "${1:-}" = --no-host ] && host=no
+  /usr/bin/python3 -u - "$host" > "$E2E_TMP/watcher.log" 2>&1 <<'EOF' &
+import signal, sys
 from gi.repository import Gio, GLib
 
 XML = """<node><interface name="org.kde.StatusNotifierWatcher">
@@ -30,8 +34,12 @@ XML = """<node><interface name="org.kde.StatusNotifierWatcher">
 <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
 <property name="ProtocolVersion" type="i" access="read"/>
 <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+<signal name="StatusNotifierHostRegistered"/>
+<signal name="StatusNotifierHostUnregistered"/>
 </interface></node>"""
 items = []
+host = sys.argv[1] == "yes"
+bus = []
 
 def call(conn, sender, path, iface, method, params, invocation):
     if method == "RegisterStatusNotifierItem":
@@ -41,16 +49,28 @@ def call(conn, sender, path, iface, method, params, invocation):
 
 def get(conn, sender, path, iface, name):
     return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
-            "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+            "IsStatusNotifierHostRegistered": GLib.Variant("b", host),
             "ProtocolVersion": GLib.Variant("i", 0)}[name]
 
 def acquired(conn, name):
     iface = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
     conn.register_object("/StatusNotifierWatcher", iface, call, get, None)
+    bus.append(conn)
 
 def named(conn, name):
     print("ready")
 
+# SIGUSR1: a host registers; SIGUSR2: it goes.
+def set_host(on):
+    global host
+    host = on
+    bus[0].emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                       "StatusNotifierHostRegistered" if on else "StatusNotifierHostUnregistered", None)
+    print("host", on)
+    return True
+
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, set_host, True)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, set_host, False)
 Gio.bus_own_name(Gio.BusType.SESSION, "org.kde.StatusNotifierWatcher", 0, acquired, named, None)
 GLib.MainLoop().run()
 EOF
@@ -61,6 +81,16 @@ EOF
   done
   cat "$E2E_TMP/watcher.log" >&2
   fail "the StatusNotifierWatcher did not start"
+}
+
+sni_host_registers() { kill -USR1 "$WATCHER_PID"; }
+sni_host_leaves() { kill -USR2 "$WATCHER_PID"; }
+
+stop_sni_watcher() {
+  [ -n "$WATCHER_PID" ] || return 0
+  kill "$WATCHER_PID" 2>/dev/null || true
+  wait "$WATCHER_PID" 2>/dev/null || true
+  WATCHER_PID=
 }
 
 # The bus name under which the bar registered its StatusNotifierItem.

@@ -133,17 +133,36 @@ start_named_wm() { # NAME COMMAND...
   [ -n "$check" ] || { cat "$E2E_TMP/wm.log" >&2; fail "$name did not start"; }
 }
 
+# The window's _NET_WM_WINDOW_TYPE, its first (the one meant; the others are
+# for window managers that do not know it), without the prefix: "NORMAL", "DIALOG" ...
+window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*/\1/p'; }
+
 # Without a notification area the bar is a window the desktop lists (an
-# ordinary one, with a taskbar entry); the hide button and 最小化 minimise it,
-# and the desktop's activation (a taskbar, the overview, Alt+Tab) brings it
-# back at its place. Run under the window manager that is at work.
+# ordinary one, with a taskbar entry, whose WM_CLASS the desktop entry names);
+# the hide button and 最小化 minimise it, and the desktop's activation (a
+# taskbar, the overview, Alt+Tab) brings it back at its place; its help window
+# is a dialog still. Run under the window manager that is at work.
 check_listed_without_tray() { # WM-NAME
   store_set X=3000 Y=1500
   start_bar
   wait_wm_state "$BAR_WIN" Normal
   has_net_wm_state "$BAR_WIN" SKIP_TASKBAR && fail "under $1 without a tray the bar is left out of the taskbar"
-  xprop -id "$BAR_WIN" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$' ||
+  [ "$(window_type "$BAR_WIN")" = NORMAL ] ||
     fail "under $1 without a tray the bar is not an ordinary window: $(xprop -id "$BAR_WIN" _NET_WM_WINDOW_TYPE)"
+  local class
+  class=$(sed -n 's/^StartupWMClass=//p' "$E2E_DIR/../../resources/kestavor40.desktop")
+  xprop -id "$BAR_WIN" WM_CLASS | grep -q ", \"$class\"$" ||
+    fail "the desktop entry's StartupWMClass=$class is not the bar's class: $(xprop -id "$BAR_WIN" WM_CLASS)"
+  xdotool mousemove --sync --window "$BAR_WIN" 9 20 click 1
+  wait_popup_menu
+  xdotool key h
+  local help
+  help=$(wait_titled 'Kestavor V4.0のヘルプ')
+  wait_wm_state "$help" Normal
+  [ "$(window_type "$help")" = DIALOG ] || fail "under $1 without a tray the help window is a $(window_type "$help") window"
+  has_net_wm_state "$help" SKIP_TASKBAR || fail "under $1 the help window has a taskbar entry"
+  wm_close "$help"
+  for _ in $(seq 50); do [ "$(map_state "$help" 2>/dev/null)" = IsViewable ] || break; sleep 0.1; done
   local place w
   place=$(win_geometry "$BAR_WIN")
   for w in hide menu; do
@@ -162,6 +181,54 @@ check_listed_without_tray() { # WM-NAME
     [ "$(win_geometry "$BAR_WIN")" = "$place" ] || fail "under $1 the bar came back at $(win_geometry "$BAR_WIN"), not $place"
     xdotool mousemove 700 700
   done
-  pass "under $1 without a tray the bar is listed, minimised by ▼ and 最小化, and back at its place when activated"
+  pass "under $1 without a tray the bar is listed (its help window a dialog), minimised by ▼ and 最小化, and back at its place when activated"
+  stop_bar
+}
+
+# The window that has the focus comes to be WINDOW within 5 s; fails with WHAT.
+wait_focus_on() { # WINDOW WHAT
+  for _ in $(seq 50); do
+    [ "$(active_window)" = "$(printf '%d' "$1")" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the focus is on $(active_window), not on $(printf '%d' "$1")"
+}
+
+# The bar comes up without taking the focus from the window the user is in; a
+# second start, the desktop's activation (a taskbar, Alt+Tab) and a click on
+# its title bar still give it the focus. Run under the window manager that is
+# at work, one that gives new windows the focus.
+check_start_keeps_focus() { # WM-NAME
+  xmessage -geometry 300x100+500+500 "typing here" > /dev/null 2>&1 &
+  local other_pid=$! other=
+  for _ in $(seq 50); do
+    other=$(xdotool search --classname '^xmessage$' 2>/dev/null | head -1 || true)
+    [ -n "$other" ] && [ "$(wm_state "$other")" = Normal ] && break
+    sleep 0.1
+  done
+  [ -n "$other" ] || fail "xmessage did not appear"
+  xdotool windowactivate "$other" 2>/dev/null || true
+  wait_focus_on "$other" "xmessage activated"
+  start_bar
+  wait_wm_state "$BAR_WIN" Normal
+  # What the window manager does with a new window is done as it maps it.
+  sleep 0.5
+  [ "$(active_window)" = "$(printf '%d' "$other")" ] || fail "under $1 the bar took the focus as it started"
+  "$KESTAVOR_BIN" > /dev/null 2>&1 || fail "the second start failed"
+  wait_focus_on "$BAR_WIN" "under $1, a second start"
+  xdotool windowactivate "$other" 2>/dev/null || true
+  wait_focus_on "$other" "xmessage activated again"
+  xdotool windowactivate "$BAR_WIN" 2>/dev/null || true
+  wait_focus_on "$BAR_WIN" "under $1, the desktop's activation"
+  xdotool windowactivate "$other" 2>/dev/null || true
+  wait_focus_on "$other" "xmessage activated again"
+  # In the title bar, just above the client area (a frame may have borders for
+  # resizing, invisible, around it).
+  local cx cy
+  read -r cx cy _ <<<"$(win_geometry "$BAR_WIN")"
+  xdotool mousemove --sync $((cx + 100)) $((cy - 8)) click 1
+  wait_focus_on "$BAR_WIN" "under $1, a click on the bar's title"
+  pass "under $1 the bar starts without taking the focus; a second start, the desktop's activation and a click give it"
+  kill "$other_pid" 2>/dev/null || true
   stop_bar
 }

@@ -10,10 +10,13 @@ export E2E_TMP=$(mktemp -d)
 trap 'rm -rf "$E2E_TMP"' EXIT
 export XDG_CONFIG_HOME=$E2E_TMP/config
 export HOME=$E2E_TMP/home
+# The cache too: what a test hands to another user (the Wayland tests run
+# their compositor as nobody) goes with the rest of the run's folder.
+export XDG_CACHE_HOME=$E2E_TMP/cache
 # The bar's runtime folder (where a running bar is found by the next start) is
 # this run's own, so that runs in parallel never see each other's bars.
 export XDG_RUNTIME_DIR=$E2E_TMP/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # A UTF-8 locale whatever the caller's: in the C locale Qt names windows in

@@ -70,6 +70,7 @@ while IFS='|' read -r value want present; do
   [ "$OUT" = "$want" ] || fail "--autostart $value printed '$OUT', not '$want'"
   if [ "$present" = yes ]; then
     grep -qxF "Exec=$program" "$entry" || fail "--autostart $value: the entry's Exec is $(grep '^Exec=' "$entry")"
+    grep -qxF "TryExec=$program" "$entry" || fail "--autostart $value: the entry's TryExec is $(grep '^TryExec=' "$entry")"
     grep -qx 'Icon=kestavor40' "$entry" || fail "--autostart $value: the entry is not the program's"
   else
     [ ! -e "$entry" ] || fail "--autostart $value left $entry"
@@ -83,6 +84,26 @@ on|ログイン時の起動を登録しました: $entry (Exec=$program)|yes
 off|ログイン時の起動を解除しました: $entry を消しました|no
 off|ログイン時の起動は登録されていません: $entry はありません|no
 EOF
+# A link at the entry's place is refused, and its target left as it was; so
+# is a program whose path a desktop entry cannot name (not UTF-8).
+mkdir -p "$(dirname "$entry")"
+printf 'mine\n' > "$E2E_TMP/target"
+ln -s "$E2E_TMP/target" "$entry"
+odd=$E2E_TMP/$'\xff\xfe'
+mkdir -p "$odd"
+ln "$program" "$odd/kestavor40" 2>/dev/null || cp "$program" "$odd/kestavor40"
+while IFS='|' read -r what binary why; do
+  run_command env -u DISPLAY -u WAYLAND_DISPLAY "$binary" --autostart on
+  [ "$RC" = 1 ] || fail "$what: the status is $RC, not 1"
+  grep -qF "$why" <<<"$ERR" || fail "$what: stderr does not say why: $ERR"
+  [ -L "$entry" ] && [ "$(cat "$E2E_TMP/target")" = mine ] || fail "$what: the link or its target was changed"
+  pass "$what: status 1 and why: $ERR"
+done <<EOF
+a link at the entry's place|$program|シンボリックリンクです
+a program path that is not UTF-8|$odd/kestavor40|UTF-8 ではない
+EOF
+rm "$entry" "$odd/kestavor40"
+
 run_command "$KESTAVOR_BIN" --autostart
 [ "$RC" = 2 ] || fail "--autostart without a value: the status is $RC, not 2"
 [ "$(head -1 <<<"$ERR")" = "kestavor40: --autostart には on か off を付けて下さい" ] || fail "--autostart without a value: stderr is: $ERR"

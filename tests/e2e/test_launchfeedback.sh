@@ -40,6 +40,8 @@ entry() { # FILE NAME EXTRA-LINES ARGS
 entry feedback.desktop "Feedback test" 'StartupNotify=true\nIcon=kestavor-e2e-app\n' "feedback window"
 entry nowindow.desktop "No window" 'StartupNotify=true\n' "nowindow"
 entry plain.desktop "Plain" '' "plain window"
+# A Name of 10 kB with a tab, an escape and a carriage return in it.
+entry huge.desktop "Huge $(printf '\t\033[31m\r')$(head -c 10000 /dev/zero | tr '\0' n)" 'StartupNotify=true\n' "huge"
 printf '#!/bin/sh\nenv > "%s/native.env"\n' "$MARKS" > "$PROGS/native"
 chmod +x "$PROGS/native"
 
@@ -56,7 +58,8 @@ wait_message() { # KIND ID SECONDS
 
 # The bar's log says which launches it ended itself (openbox ends them too).
 export QT_LOGGING_RULES="kestavor.platform.debug=true"
-store_set 1="$PROGS/feedback.desktop" 2="$PROGS/nowindow.desktop" 3="$PROGS/plain.desktop" 4="$PROGS/native"
+store_set 1="$PROGS/feedback.desktop" 2="$PROGS/nowindow.desktop" 3="$PROGS/plain.desktop" 4="$PROGS/native" \
+  5="$PROGS/huge.desktop"
 start_bar
 
 press_slot 1
@@ -107,4 +110,14 @@ wait_message remove "$ID2" 25 || fail "the launch $ID2 of a program without a wi
 ENDED=$(($(date +%s) - START))
 [ "$ENDED" -ge 13 ] || fail "the launch $ID2 ended after ${ENDED}s, before the time limit"
 pass "a launch whose program shows no window ends at the time limit (${ENDED}s)"
+
+press_slot 5
+wait_marker "$MARKS/huge.env"
+ID3=$(startup_id_of huge)
+wait_message new "$ID3" 5 || fail "no new: message for $ID3: $(tail -c 300 "$SN_LOG")"
+NEW=$(message_for new "$ID3")
+[ "${#NEW}" -le 4096 ] || fail "the new: message for a 10 kB name has ${#NEW} bytes"
+grep -q 'NAME="Huge \[31mnnn' <<<"$NEW" || fail "the new: message does not begin the name: ${NEW:0:200}"
+! LC_ALL=C grep -q '[[:cntrl:]]' <<<"$NEW" || fail "the new: message holds control characters: ${NEW:0:200}"
+pass "a name of 10 kB is cut and its control characters dropped (${#NEW} bytes)"
 stop_bar

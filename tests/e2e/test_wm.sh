@@ -104,11 +104,12 @@ main_menu h
 HELP=$(wait_titled 'Kestavor V4.0のヘルプ')
 wait_wm_state "$HELP" Normal
 check_owned "$HELP" "the help window"
+[ "$(window_type "$HELP")" = DIALOG ] || fail "with a tray the help window is a $(window_type "$HELP") window"
 main_menu n
 COUNT=$(wait_titled 'ｱｲｺﾝ数変更')
 wait_wm_state "$COUNT" Normal
 check_owned "$COUNT" "the icon-count dialog"
-pass "the help window and the icon-count dialog stack above the bar, out of the taskbar"
+pass "the help window (a dialog) and the icon-count dialog stack above the bar, out of the taskbar"
 
 # A rejected count: the message box belongs to the dialog, shows its caption whole.
 wait_active "$COUNT" "the icon-count dialog"

@@ -163,6 +163,12 @@ void FakePlatform::restoreWindow(QWidget& window)
     window.show();
 }
 
+void FakePlatform::activateWindow(QWidget& window)
+{
+    calls << QStringLiteral("activateWindow ") + window.objectName();
+    window.activateWindow();
+}
+
 void FakePlatform::showModal(QWidget& window)
 {
     calls << QStringLiteral("showModal ") + window.objectName();

@@ -85,7 +85,7 @@ public:
     bool trayShown = false;
     QMenu* trayMenu = nullptr;
     TrayCallback trayCallback;
-    std::function<void()> trayShownCallback;
+    std::function<void(bool)> trayShownCallback;
     QStringList pickFilters;
     QStringList pickStarts;
 
@@ -94,7 +94,14 @@ public:
     {
         hasTray = true;
         if (trayShownCallback)
-            trayShownCallback();
+            trayShownCallback(true);
+    }
+    // The last tray that held the icon goes (its panel quits).
+    void trayGoneFromHost()
+    {
+        hasTray = false;
+        if (trayShownCallback)
+            trayShownCallback(false);
     }
 
     // Runs the deferred look at index i, work and answer, as the workers would.
@@ -155,16 +162,17 @@ public:
     void trayRemove() override;
     bool trayAvailable() override { return hasTray; }
     void setTrayCallback(TrayCallback callback) override { trayCallback = std::move(callback); }
-    void setTrayShownCallback(std::function<void()> callback) override { trayShownCallback = std::move(callback); }
+    void setTrayShownCallback(std::function<void(bool)> callback) override { trayShownCallback = std::move(callback); }
     void setTopmost(QWidget& window, bool on) override;
     void setSkipTaskbar(QWidget& window, bool on) override;
     void restoreWindow(QWidget& window) override;
+    void activateWindow(QWidget& window) override;
     void showModal(QWidget& window) override;
     void endProgram() override;
     bool framePlaced(const QWidget&) override { return placed; }
     QList<QRect> screens() override { return screenRects; }
     QList<QRect> availableAreas() override { return availableRects.isEmpty() ? screenRects : availableRects; }
-    bool placesKnown() override { return knowsPlaces; }
+    bool placesKnown(const QWidget&) override { return knowsPlaces; }
     void setPlaceCheckCallback(std::function<void()> callback) override { placeCheckCallback = std::move(callback); }
     void setThemeChangeCallback(std::function<void()> callback) override { themeChangeCallback = std::move(callback); }
     double twipsPerPixelX() override { return tpp; }
