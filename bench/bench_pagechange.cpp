@@ -23,7 +23,8 @@
 // strip looks at the files on the platform's workers and applies their answers
 // later on this thread, so a step lasts until every picture of the new page is
 // shown (the bar logs each one), waited for asleep in the event loop as the
-// bar's own loop waits; the CPU time is the whole process's, workers included. Prints the medians and the ratios big / small, big / stock, and
+// bar's own loop waits; the CPU time is the whole process's, workers
+// included. Prints the medians and the ratios big / small, big / stock, and
 // entries and native against small (five EXE slots), and the CPU time of a step
 // of each kind against the floor's; a page change should take well under a
 // frame (16 ms), and the size of the files should not matter. Runs on the
