@@ -131,6 +131,15 @@ void tst_platform_programs::whatTheFileIs_data()
     QTest::newRow("entry with an image path")
         << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=/opt/icons/app.png\n") << 0644 << E
         << "/opt/icons/app.png" << P;
+    QTest::newRow("entry with an untidy image path")
+        << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=/opt//icons/./x/../app.png\n") << 0644 << E
+        << "/opt/icons/app.png" << P;
+    // Only the endings GIO strips go; the same for an entry GIO refuses.
+    QTest::newRow("icon name with .svgz")
+        << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=app.svgz\n") << 0644 << E << "app.svgz" << P;
+    QTest::newRow("icon name with .xpm, program missing")
+        << "app.desktop" << entry("Type=Application\nExec=/nonexistent/prog\nIcon=app.xpm\n") << 0644 << E << "app"
+        << P;
     QTest::newRow("entry naming a missing icon")
         << "app.desktop" << entry("Type=Application\nExec=/bin/true\nIcon=no-such-icon-anywhere\n") << 0644 << E
         << "no-such-icon-anywhere" << P;

@@ -48,7 +48,6 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_key_file_set_string)                                                                                           \
     F(g_desktop_app_info_new_from_keyfile)                                                                             \
     F(g_desktop_app_info_get_is_hidden)                                                                                \
-    F(g_app_info_get_icon)                                                                                             \
     F(g_shell_parse_argv)                                                                                              \
     F(g_strfreev)                                                                                                      \
     F(g_desktop_app_info_launch_uris_as_manager)                                                                       \
@@ -58,12 +57,8 @@ constexpr qint64 kMaxImageBytes = 16 << 20;
     F(g_app_launch_context_setenv)                                                                                     \
     F(g_app_launch_context_unsetenv)                                                                                   \
     F(g_key_file_get_locale_string)                                                                                    \
-    F(g_file_icon_get_type)                                                                                            \
-    F(g_file_icon_get_file)                                                                                            \
+    F(g_file_new_for_path)                                                                                             \
     F(g_file_get_path)                                                                                                 \
-    F(g_themed_icon_get_type)                                                                                          \
-    F(g_themed_icon_get_names)                                                                                         \
-    F(g_type_check_instance_is_a)                                                                                      \
     F(g_object_unref)                                                                                                  \
     F(g_error_free)                                                                                                    \
     F(g_free)
@@ -99,11 +94,6 @@ const Gio* gio()
     return loaded ? &*loaded : nullptr;
 }
 
-bool isA(gpointer instance, GType type)
-{
-    return gio()->g_type_check_instance_is_a(static_cast<GTypeInstance*>(instance), type);
-}
-
 struct GObjectDeleter {
     void operator()(gpointer object) const { gio()->g_object_unref(object); }
 };
@@ -111,8 +101,6 @@ struct KeyFileDeleter {
     void operator()(GKeyFile* file) const { gio()->g_key_file_free(file); }
 };
 using AppInfo = std::unique_ptr<GDesktopAppInfo, GObjectDeleter>;
-
-GAppInfo* asAppInfo(GDesktopAppInfo* info) { return reinterpret_cast<GAppInfo*>(info); }
 
 using KeyFile = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
@@ -149,9 +137,10 @@ QString stringKey(GKeyFile* keys, const char* key)
     return text;
 }
 
-// An application's entry that GIO refuses only for want of its program: one
-// with the keys an application's entry must have. It is shown as the entry
-// it is, and its start fails as a start of a missing program does.
+// An application's entry by its keys alone: the keys an application's entry
+// must have, whether or not GIO finds its program. One whose program is
+// missing is shown as the entry it is, and its start fails as a start of a
+// missing program does.
 bool isApplicationEntry(GKeyFile* keys)
 {
     const Gio* g = gio();
@@ -177,19 +166,31 @@ bool programNameIsPlain(GKeyFile* keys)
     return plain;
 }
 
-// The Icon key as GIO reads it: an absolute path, or a theme name, without the
-// file ending some entries give it by mistake.
+// The Icon key as GIO's desktop entries read it: in the user's language; an
+// absolute path as GIO writes it (its "." and ".." and doubled slashes gone),
+// or a theme name without the ending ".png", ".xpm" or ".svg" that some
+// entries give it by mistake. "" for none.
 QString iconKey(GKeyFile* keys)
 {
-    QString icon = stringKey(keys, G_KEY_FILE_DESKTOP_KEY_ICON);
-    if (!icon.startsWith(QLatin1Char('/'))) {
-        for (const char* ending : {".png", ".xpm", ".svg", ".svgz"}) {
-            if (icon.endsWith(QLatin1String(ending))) {
-                icon.chop(qsizetype(qstrlen(ending)));
-                break;
-            }
-        }
+    const Gio* g = gio();
+    gchar* value = g->g_key_file_get_locale_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ICON, nullptr,
+                                                   nullptr);
+    if (!value)
+        return {};
+    QString icon;
+    if (value[0] == '/') {
+        GFile* file = g->g_file_new_for_path(value);
+        gchar* path = g->g_file_get_path(file);
+        icon = path ? QFile::decodeName(path) : QString();
+        g->g_free(path);
+        g->g_object_unref(file);
+    } else {
+        if (char* dot = std::strrchr(value, '.');
+            dot && (!std::strcmp(dot, ".png") || !std::strcmp(dot, ".xpm") || !std::strcmp(dot, ".svg")))
+            *dot = '\0';
+        icon = QString::fromUtf8(value);
     }
+    g->g_free(value);
     return icon;
 }
 
@@ -210,27 +211,6 @@ QString programName(GKeyFile* keys)
     const QString program = argv && argv[0] ? QFileInfo(QFile::decodeName(argv[0])).fileName() : QString();
     g->g_strfreev(argv);
     return program;
-}
-
-// The icon an entry names: a theme name or an absolute path ("" for none).
-QString entryIcon(GDesktopAppInfo* info)
-{
-    const Gio* g = gio();
-    GIcon* icon = g->g_app_info_get_icon(asAppInfo(info));
-    if (!icon)
-        return {};
-    if (isA(icon, g->g_file_icon_get_type())) {
-        GFile* file = g->g_file_icon_get_file(reinterpret_cast<GFileIcon*>(icon));
-        gchar* local = file ? g->g_file_get_path(file) : nullptr;
-        const QString path = local ? QFile::decodeName(local) : QString();
-        g->g_free(local);
-        return path;
-    }
-    if (isA(icon, g->g_themed_icon_get_type())) {
-        const gchar* const* names = g->g_themed_icon_get_names(reinterpret_cast<GThemedIcon*>(icon));
-        return names && names[0] ? QString::fromUtf8(names[0]) : QString();
-    }
-    return {};
 }
 
 // Loose pictures outside the themes, as the desktop keeps them.
@@ -316,15 +296,13 @@ FileFacts learnFileFacts(const QString& path)
     facts.readable = true;
     facts.windowsProgram = head.startsWith("MZ");
     if (entryName && head.size() <= kMaxEntryBytes) {
+        // An application's entry is shown as one whether or not GIO finds its
+        // program (a start then fails as for a missing program), so GIO's own
+        // check, the costly part of a look at an entry (it searches PATH and
+        // reads every translated name), is asked only of an entry without the
+        // usual keys, such as one GIO starts over D-Bus without an Exec.
         if (const KeyFile keys = entryKeys(head)) {
-            if (const AppInfo info = loadEntry(keys.get())) {
-                facts.kind = FileKind::DesktopEntry;
-                facts.icon = entryIcon(info.get());
-                facts.entry = head;
-                facts.startupNotify = startupNotifyKey(keys.get());
-                return facts;
-            }
-            if (isApplicationEntry(keys.get())) {
+            if (isApplicationEntry(keys.get()) || loadEntry(keys.get())) {
                 facts.kind = FileKind::DesktopEntry;
                 facts.icon = iconKey(keys.get());
                 facts.entry = head;
