@@ -173,7 +173,7 @@ void SlotStrip::showLookedPicture(const IconRequest& request, SlotPicture& pictu
 {
     showSlotPicture(request.k, picture, request.dpr);
     // The benchmarks see from this when a page's pictures are all there.
-    qCDebug(lcPlatform, "picture shown at position %d", request.k);
+    qCDebug(lcSlots, "picture shown at position %d", request.k);
 }
 
 void SlotStrip::showSlotPicture(int k, SlotPicture& picture, qreal dpr)
