@@ -14,7 +14,7 @@ QString entryPath();
 // The running program's absolute path as the system spells it: the bytes of
 // the link /proc/self/exe.
 QByteArray programFile();
-// That path as text.
+// For tests: that path as text.
 QString programPath();
 
 // Where the desktop entry is installed with PROGRAM: <prefix>/bin/kestavor40

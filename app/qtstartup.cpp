@@ -182,8 +182,8 @@ void avoidUnansweringSessionBus()
     const QByteArray given = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (sessionBusAnswers(given, qgetenv("XDG_RUNTIME_DIR"), 500))
         return;
-    qCDebug(lcPlatform) << "no session bus that answers, running without one:"
-                        << (given.isEmpty() ? QByteArray("(none set)") : given);
+    qCDebug(lcApp) << "no session bus that answers, running without one:"
+                   << (given.isEmpty() ? QByteArray("(none set)") : given);
     // An address of no known kind: libdbus and GIO refuse it at once, and
     // neither starts a bus (GIO would, with dbus-launch, at each launch of a
     // desktop entry) nor waits for one. For the whole run: the programs the

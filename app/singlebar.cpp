@@ -165,7 +165,7 @@ bool SingleBar::tryLock()
             ? -1
             : ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0) {
-            qCDebug(lcPlatform) << "no lock in the runtime folder:" << m_lockPath << std::strerror(errno);
+            qCDebug(lcApp) << "no lock in the runtime folder:" << m_lockPath << std::strerror(errno);
             return true; // no runtime folder to coordinate in: every start is a bar
         }
     }
@@ -205,7 +205,7 @@ void SingleBar::nameSocket()
 {
     const QByteArray line = (m_listenFd >= 0 ? QFile::encodeName(m_socketPath) : QByteArray()) + '\n';
     if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, line.constData(), size_t(line.size()), 0) != line.size())
-        qCDebug(lcPlatform) << "cannot name the socket in" << m_lockPath << std::strerror(errno);
+        qCDebug(lcApp) << "cannot name the socket in" << m_lockPath << std::strerror(errno);
 }
 
 std::optional<QByteArray> SingleBar::namedSocket() const
@@ -269,7 +269,7 @@ SingleBar::Start SingleBar::claim()
         if (tryLock()) {
             // Without a socket the bar still runs; later starts then find no answer.
             if (!listenHere())
-                qCDebug(lcPlatform) << "cannot listen for later starts at" << m_socketPath << std::strerror(errno);
+                qCDebug(lcApp) << "cannot listen for later starts at" << m_socketPath << std::strerror(errno);
             if (m_lockFd >= 0)
                 nameSocket();
             return Start::First;

@@ -283,7 +283,7 @@ void Form1::connectHandlers()
     m_platform.setTrayCallback([this](TrayEvent event) { Form_MouseMove(event); });
     m_platform.setTrayShownCallback([this](bool shown) { trayIconShown(shown); });
     m_platform.setPlaceCheckCallback([this] { keepOnScreen(); });
-    m_platform.setThemeChangeCallback([this] { strip->showPageAgain(); });
+    m_platform.setThemeChangeCallback([this] { strip->showPage(); });
 }
 
 Form1::~Form1()
@@ -318,14 +318,7 @@ void Form1::Form_Load()
     if (const std::optional<int> max = StoredMaximum(m_settings.slotCount()))
         strip->setScrollMaximum(*max);
 
-    {
-        SlotStrip::PageLooks looks(*strip);
-        for (int k = 1; k <= kDisplayPositions; ++k) {
-            strip->CurrentPath = m_settings.slotFile(k);
-            strip->CurrentPosition = k;
-            strip->ShowSlotIcon();
-        }
-    }
+    strip->showPage();
     reads.reset();
 
     AddTrayIcon();

@@ -65,16 +65,11 @@ public:
     void menu_help_Click();
     void menu_ENDT_Click();
 
-    // The slot strip inside Frame1.
-    SlotStrip& slotStrip() const { return *strip; }
     // The main menu and the tray icon's menu, made when first needed.
     QMenu& fileMenu();
     QMenu& popMenu();
-    // The program's icon (32 x 32 and 16 x 16): the window's and the tray's.
+    // For tests: the program's icon (32 x 32 and 16 x 16), the window's and the tray's.
     const QIcon& programIcon() const { return Image1; }
-    // The open icon-count dialog and help window, or null.
-    QWidget* iconCountDialog() const { return form2; }
-    QWidget* helpWindow() const { return form4; }
 
     // Where the logo strip was pressed, in twips: a drag moves the bar by the
     // distance from there to the release.

@@ -709,7 +709,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The bar logs each picture it shows; counted, not printed.
-    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.platform.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.*.debug=true"));
     passOn = qInstallMessageHandler(countShown);
     if (::access(kPapirus, R_OK) == 0)
         QIcon::setThemeName(QStringLiteral("Papirus"));

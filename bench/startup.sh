@@ -70,8 +70,8 @@ measure() { # CASE ROUND
   local program=$bar out env=()
   [ "$1" = floor ] && program=$floor
   case "$1" in
-    adw-empty) env=(XDG_CURRENT_DESKTOP=GNOME QT_LOGGING_RULES=kestavor.platform.debug=true) ;;
-    entries) env=(XDG_CURRENT_DESKTOP=GNOME QT_LOGGING_RULES=kestavor.platform.debug=true
+    adw-empty) env=(XDG_CURRENT_DESKTOP=GNOME "QT_LOGGING_RULES=kestavor.*.debug=true") ;;
+    entries) env=(XDG_CURRENT_DESKTOP=GNOME "QT_LOGGING_RULES=kestavor.*.debug=true"
                   "STARTWATCH_SHOWN=picture shown at position" STARTWATCH_SHOWN_COUNT=5) ;;
   esac
   prepare "$1"

@@ -1,7 +1,7 @@
 #include "dialogs/form2.h"
 
-#include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
+#include "dialogs/ownwindow.h"
 #include "platform/platform.h"
 #include "settings/conversions.h"
 #include "settings/settingsstore.h"
@@ -23,13 +23,7 @@ Form2::Form2(SettingsStore& store, Platform& platform, SlotStrip& strip, QWidget
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
     const double tpp = m_twipsPerPixel;
-    setObjectName(QStringLiteral("Form2"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("ｱｲｺﾝ数変更"));
-    setFont(designFont(9));
-    // The size is given to the inside of the window, so that the buttons at
-    // its bottom are not cut off by the caption bar.
-    setFixedSize(twips::toPixels(3405, 1065, tpp));
+    setUpOwnWindow(*this, platform, "Form2", QStringLiteral("ｱｲｺﾝ数変更"), 3405, 1065);
     createControls(tpp);
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);

@@ -2,6 +2,7 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/keepopen.h"
+#include "dialogs/ownwindow.h"
 #include "platform/platform.h"
 #include "widgets/named.h"
 #include "widgets/placing.h"
@@ -29,20 +30,11 @@ Form3::Form3(Platform& platform, const QIcon& icon, QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
-    const double tpp = m_twipsPerPixel;
-    setObjectName(QStringLiteral("Form3"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setUpOwnWindow(*this, platform, "Form3", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), kWidth, kHeight);
     setWindowIcon(icon);
-    setFont(designFont(9));
-    // The size is given to the inside, so that nothing is cut off.
-    setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
-    createControls(icon, tpp);
+    createControls(icon, m_twipsPerPixel);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
-
-    // Centred on the screen by its size, which here is the size of the inside
-    // (the frame is not known before the window is shown).
-    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
+    centreOwnWindow(*this, platform, kWidth, kHeight);
 
     keepOpenOnEscape(*this);
     platform.setSkipTaskbar(*this, true);

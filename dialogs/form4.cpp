@@ -2,6 +2,7 @@
 
 #include "dialogs/designfont.h"
 #include "dialogs/helpcontrols.h"
+#include "dialogs/ownwindow.h"
 #include "platform/platform.h"
 #include "widgets/named.h"
 #include "widgets/placing.h"
@@ -22,23 +23,15 @@ Form4::Form4(Platform& platform, const QIcon& icon, const HelpPictures& pictures
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_twipsPerPixel(platform.twipsPerPixelX())
 {
-    const double tpp = m_twipsPerPixel;
-    setObjectName(QStringLiteral("Form4"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Kestavor V4.0のヘルプ"));
+    setUpOwnWindow(*this, platform, "Form4", QStringLiteral("Kestavor V4.0のヘルプ"), kWidth, kHeight);
     setWindowIcon(icon);
-    setFont(designFont(9));
-    // The size is given to the inside, so that the pages fit whole.
-    setFixedSize(twips::toPixels(kWidth, kHeight, tpp));
 
     createContents(icon);
     createPages();
     writePages(pictures);
     connectLinks();
 
-    // Centred on the screen by its size, which here is the size of the inside
-    // (the frame is not known before the window is shown).
-    placing::centre(*this, kWidth, kHeight, platform.screenSizeTwips(), tpp);
+    centreOwnWindow(*this, platform, kWidth, kHeight);
 
     platform.setSkipTaskbar(*this, true);
 }

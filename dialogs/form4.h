@@ -40,7 +40,7 @@ public:
     float Left() const;
     float Top() const;
 
-    // Every panel, Frame1 first.
+    // For tests: every panel, Frame1 first.
     std::array<QWidget*, 10> frames() const;
 
 private:

@@ -49,8 +49,6 @@ public:
     bool clearSlotFile(int n);
     bool clearIconSource(int n);
 
-    SettingsStore& store() { return m_store; }
-
 private:
     SettingsStore& m_store;
 };

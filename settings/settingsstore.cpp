@@ -74,7 +74,7 @@ bool isFormatError(int rc)
 int logged(int rc, const char* what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        qCDebug(lcPlatform, "settings store: %s: %s (%d)", what, sqlite3_errstr(rc), rc);
+        qCDebug(lcSettings, "settings store: %s: %s (%d)", what, sqlite3_errstr(rc), rc);
     return rc;
 }
 

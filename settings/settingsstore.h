@@ -90,7 +90,8 @@ public:
     // waited for briefly.
     void reportOnStandardError();
 
-    // False once the file has been refused (it is then left alone for the run).
+    // For tests and benchmarks: false once the file has been refused (it is
+    // then left alone for the run).
     bool isOpen() const { return m_state != State::Refused; }
     const QString& path() const { return m_path; }
 

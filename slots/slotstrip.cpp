@@ -114,16 +114,6 @@ void SlotStrip::createPositions(QWidget& frame1, double tpp)
         for (PictureBox* button : m_buttons)
             button->setAcceptDrops(true);
     });
-    Picture1 = m_buttons[0];
-    Picture2 = m_backings[0];
-    PICTURE3 = m_buttons[1];
-    Picture4 = m_backings[1];
-    Picture5 = m_buttons[2];
-    Picture6 = m_backings[2];
-    Picture7 = m_buttons[3];
-    Picture8 = m_backings[3];
-    Picture9 = m_buttons[4];
-    Picture10 = m_backings[4];
 }
 
 void SlotStrip::createScrollBar(QWidget& frame1, double tpp)

@@ -59,35 +59,22 @@ public:
     const QImage& stockFilePicture() const { return Image2; }
     const QImage& stockExecutablePicture() const { return Image3; }
 
-    // The open-file dialog's FileName: where the next picker starts.
-    const QString& fileDialogFileName() const { return CMDialog1_FileName; }
+    // Shows the page from the store: slot offset + k at display position k.
+    void showPage();
 
-    // Shows the five positions again from the store, as the page offset has
-    // them, leaving the module variables as they are: the icon theme changed.
-    void showPageAgain();
-
-    // While one lives, the slots' files are looked at together, as one page:
-    // on one thread where they lie on one mount, their pictures drawn at once.
-    class PageLooks {
-    public:
-        explicit PageLooks(SlotStrip& strip);
-        ~PageLooks();
-        PageLooks(const PageLooks&) = delete;
-        PageLooks& operator=(const PageLooks&) = delete;
-
-    private:
-        SlotStrip& m_strip;
-    };
-
-    // Shows CurrentPath at CurrentPosition.
-    void ShowSlotIcon();
-    // Loads slot CurrentSlot and shows it at CurrentPosition.
-    void RefreshSlot();
-    // Starts CurrentPath, or says why it cannot.
-    void RunEntry();
-    // The open-file pickers; the result, or "", goes to CurrentPath / PickedIconPath.
-    void PickProgramFile();
-    void PickIconFile();
+    // Shows path (CurrentPath: a slot's stored path, "" for an empty slot) at
+    // display position k (CurrentPosition).
+    void ShowSlotIcon(int k, const QString& path);
+    // Loads slot n (CurrentSlot) and shows it at display position k.
+    void RefreshSlot(int k, int n);
+    // Starts path, the slot's path pressed at display position k, or says why it
+    // cannot, once the file has been looked at; the position shows its pressed
+    // look until then.
+    void RunEntry(int k, const QString& path);
+    // The open-file pickers: the chosen file, or nothing for a cancel or a
+    // failing dialog.
+    std::optional<QString> PickProgramFile();
+    std::optional<QString> PickIconFile();
 
     // Event handlers.
     void HScroll1_Change();
@@ -108,31 +95,29 @@ public:
     // A file dropped on the button picture of display position k.
     void SlotButton_Drop(int k, const QString& path);
 
-    // The slot procedures' shared variables: the display position and slot
-    // being drawn, the path of that slot, and the last icon file picked.
-    int CurrentPosition = 0;
-    int CurrentSlot = 0;
-    QString CurrentPath;
-    QString PickedIconPath;
-
 protected:
     // The button pictures' events the strip takes itself: drops and the arrow keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // While one lives, the slots' files are looked at together, as one page:
+    // on one thread where they lie on one mount, their pictures drawn at once.
+    class PageLooks {
+    public:
+        explicit PageLooks(SlotStrip& strip);
+        ~PageLooks();
+        PageLooks(const PageLooks&) = delete;
+        PageLooks& operator=(const PageLooks&) = delete;
+
+    private:
+        SlotStrip& m_strip;
+    };
+
     void createPositions(QWidget& frame1, double tpp);
     void createScrollBar(QWidget& frame1, double tpp);
     void createJumpButtons(QWidget& frame1, double tpp);
     void createSlotMenu(QWidget& frame1);
 
-    // Draws the slot whose path is given at display position k.
-    void showSlot(int k, const QString& path);
-    // Draws slot n at display position k from the store; returns its path.
-    QString refreshSlot(int k, int n);
-    // Starts the slot's path pressed at display position k, or says why it
-    // cannot, once the file has been looked at; the position shows its
-    // pressed look until then.
-    void runEntry(int k, const QString& path);
     void startEntry(int k, quint64 ticket, const QString& path, StartWay way, std::optional<FileFacts> facts);
     bool pressWaiting(int k, quint64 ticket) const;
     // Decides, once for each press, between its start and the second message.
@@ -196,8 +181,8 @@ private:
     void showLookedPicture(const IconRequest& request, SlotPicture& picture);
     void showSlotPicture(int k, SlotPicture& picture, qreal dpr);
     void jumpTo(int target);
-    // Registers CurrentPath in the slot at CurrentPosition, as a confirmed pick does.
-    void registerProgram();
+    // Registers path in the slot at display position k, as a confirmed pick does.
+    void registerProgram(int k, const QString& path);
     // The slot context menu for display position k, at the pointer or at the button.
     void openSlotMenu(int k, bool atButton);
     // Moves the keyboard focus from display position k by one step (-1 or +1).
@@ -211,18 +196,11 @@ private:
     // The slot shown at display position k now.
     int slotAt(int k) const;
 
-    // Display positions 1 to 5: the button in front and the backing picture
-    // behind it that shows while the button is pressed.
-    PictureBox* Picture1;  // position 1, button
-    PictureBox* Picture2;  // position 1, backing
-    PictureBox* PICTURE3;  // position 2, button
-    PictureBox* Picture4;  // position 2, backing
-    PictureBox* Picture5;  // position 3, button
-    PictureBox* Picture6;  // position 3, backing
-    PictureBox* Picture7;  // position 4, button
-    PictureBox* Picture8;  // position 4, backing
-    PictureBox* Picture9;  // position 5, button
-    PictureBox* Picture10; // position 5, backing
+    // Display positions 1 to 5: the button picture in front (Picture1, PICTURE3,
+    // Picture5, Picture7, Picture9) and the backing picture behind it (Picture2,
+    // Picture4, Picture6, Picture8, Picture10) that shows while the button is pressed.
+    std::array<PictureBox*, kDisplayPositions> m_buttons{};
+    std::array<PictureBox*, kDisplayPositions> m_backings{};
     QScrollBar* HScroll1;  // the page offset: slot offset + k shows at position k
     PictureBox* Picture12; // jump to slot 1
     PictureBox* Picture14; // jump to slot 10
@@ -246,8 +224,6 @@ private:
     BarSettings m_settings{m_store};
     Platform& m_platform;
     QWidget& m_frame1;
-    std::array<PictureBox*, kDisplayPositions> m_buttons{};
-    std::array<PictureBox*, kDisplayPositions> m_backings{};
     // Counts what each position was asked to show; an answer of a look is shown
     // only while its position still shows what the look was for. Shared with
     // the workers, which drop a look whose position has moved on.
@@ -269,6 +245,8 @@ private:
     // The PageLooks alive, and the looks they hold until the last ends.
     int m_pageLooks = 0;
     std::vector<Platform::Look> m_pageLookQueue;
-    int m_pressing = 1; // the position of the press RunEntry serves
+    // The display position of the last right press: the slot menu's commands
+    // act on the slot there.
+    int m_menuPosition = 0;
     int m_pressLimitMs = kPressLimitMs;
 };

@@ -25,11 +25,7 @@ void showPicture(PictureBox& button, PictureBox& backing, const QImage& picture)
 
 } // namespace
 
-void SlotStrip::ShowSlotIcon() { showSlot(CurrentPosition, CurrentPath); }
-
-void SlotStrip::RefreshSlot() { CurrentPath = refreshSlot(CurrentPosition, CurrentSlot); }
-
-void SlotStrip::showSlot(int k, const QString& path)
+void SlotStrip::ShowSlotIcon(int k, const QString& path)
 {
     PictureBox* button = buttonPicture(k);
     PictureBox* backing = backingPicture(k);
@@ -177,7 +173,7 @@ void SlotStrip::showLookedPicture(const IconRequest& request, SlotPicture& pictu
 {
     showSlotPicture(request.k, picture, request.dpr);
     // The benchmarks see from this when a page's pictures are all there.
-    qCDebug(lcPlatform, "picture shown at position %d", request.k);
+    qCDebug(lcSlots, "picture shown at position %d", request.k);
 }
 
 void SlotStrip::showSlotPicture(int k, SlotPicture& picture, qreal dpr)
@@ -207,16 +203,15 @@ void SlotStrip::showSlotPicture(int k, SlotPicture& picture, qreal dpr)
     backing->drawImage(picture.icon, 0, 0);
 }
 
-QString SlotStrip::refreshSlot(int k, int n)
+void SlotStrip::RefreshSlot(int k, int n)
 {
     const QString path = m_settings.slotFile(n);
     if (!path.isEmpty()) {
-        showSlot(k, path);
-        return path;
+        ShowSlotIcon(k, path);
+        return;
     }
     nameButton(k, QString());
     clearPosition(k);
-    return path;
 }
 
 void SlotStrip::clearPosition(int k)

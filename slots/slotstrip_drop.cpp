@@ -76,7 +76,5 @@ void SlotStrip::SlotButton_Drop(int k, const QString& path)
 {
     if (!buttonPicture(k) || path.isEmpty())
         return;
-    CurrentPosition = k;
-    CurrentPath = path;
-    registerProgram();
+    registerProgram(k, path);
 }

@@ -28,14 +28,13 @@ void SlotStrip::SlotButton_MouseDown(int k, int button)
     Press& press = m_presses[size_t(k - 1)];
     if (press.waiting)
         return;
-    CurrentPath = m_settings.slotFile(slotAt(k));
+    const QString path = m_settings.slotFile(slotAt(k));
     // With the button picture gone the backing picture behind it shows: that
     // is the pressed look, kept while the file is looked at and while a message
     // box is open too.
     press.hadFocus = picture->hasFocus();
     picture->hide();
-    m_pressing = k;
-    RunEntry();
+    RunEntry(k, path);
 }
 
 void SlotStrip::SlotButton_MouseUp(int k)
@@ -52,9 +51,7 @@ void SlotStrip::SlotButton_Activated(int k)
     SlotButton_MouseUp(k);
 }
 
-void SlotStrip::RunEntry() { runEntry(m_pressing, CurrentPath); }
-
-void SlotStrip::runEntry(int k, const QString& path)
+void SlotStrip::RunEntry(int k, const QString& path)
 {
     if (path.isEmpty() || !NamesAFile(path)) {
         // A stored value that is no path is a file that cannot be started,

@@ -29,14 +29,14 @@ QString menuLineText(const QString& path, const QFontMetrics& metrics, int maxWi
 }
 
 // Both pickers share the dialog's FileName: each starts from the last confirmed
-// choice of either. A cancel or a failing dialog gives "" and keeps FileName.
-QString pickFile(Platform& platform, const QString& filter, QString& fileName)
+// choice of either. A cancel or a failing dialog gives nothing and keeps FileName.
+std::optional<QString> pickFile(Platform& platform, const QString& filter, QString& fileName)
 {
-    const std::optional<QString> chosen = platform.pickOpenFile(filter, fileName);
+    std::optional<QString> chosen = platform.pickOpenFile(filter, fileName);
     if (!chosen || chosen->isEmpty())
-        return {};
+        return std::nullopt;
     fileName = *chosen;
-    return *chosen;
+    return chosen;
 }
 
 } // namespace
@@ -45,80 +45,77 @@ void SlotStrip::SlotButton_MenuRequested(int k) { openSlotMenu(k, true); }
 
 void SlotStrip::openSlotMenu(int k, bool atButton)
 {
-    CurrentPosition = k;
+    m_menuPosition = k;
     const QString p = m_settings.slotFile(slotAt(k));
     // Half the screen's width at most: the menu always fits, wherever it opens.
     QMenu& menu = editMenu();
     const QScreen* screen = menu.screen();
     const int maxWidth = screen ? screen->availableGeometry().width() / 2 : 640;
     menu_fname->setText(menuLineText(p, QFontMetrics(menu.font()), maxWidth));
-    // Modal: the chosen command has run when this returns. CurrentPath is left as it was.
+    // Modal: the chosen command has run when this returns.
     if (PictureBox* button = buttonPicture(k); atButton && button)
         m_platform.popupMenuAt(menu, *button);
     else
         m_platform.popupMenu(menu);
 }
 
-void SlotStrip::PickProgramFile() { CurrentPath = pickFile(m_platform, kProgramFilter, CMDialog1_FileName); }
+std::optional<QString> SlotStrip::PickProgramFile() { return pickFile(m_platform, kProgramFilter, CMDialog1_FileName); }
 
-void SlotStrip::PickIconFile() { PickedIconPath = pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
+std::optional<QString> SlotStrip::PickIconFile() { return pickFile(m_platform, kIconFilter, CMDialog1_FileName); }
 
 // A store call that returns false has told the user already; the command then
 // stops, and the position is redrawn only for what the store really holds.
 
 void SlotStrip::menu_EDITER_Click()
 {
-    PickProgramFile();
     // A cancel leaves the slot, its icon source and its pictures as they were.
-    if (CurrentPath.isEmpty())
-        return;
-    registerProgram();
+    if (const std::optional<QString> path = PickProgramFile())
+        registerProgram(m_menuPosition, *path);
 }
 
-void SlotStrip::registerProgram()
+void SlotStrip::registerProgram(int k, const QString& path)
 {
-    const int n = slotAt(CurrentPosition);
+    const int n = slotAt(k);
     if (!m_settings.clearIconSource(n))
         return;
-    if (!m_settings.storeSlotFile(n, CurrentPath))
+    if (!m_settings.storeSlotFile(n, path))
         return;
     // Drawn after the store changed, so an EXE shows its own icon, not the dropped source.
-    ShowSlotIcon();
+    ShowSlotIcon(k, path);
 }
 
 void SlotStrip::menu_change_Click()
 {
-    const int n = slotAt(CurrentPosition);
-    CurrentPath = m_settings.slotFile(n);
-    if (CurrentPath.isEmpty()) {
+    const int n = slotAt(m_menuPosition);
+    const QString path = m_settings.slotFile(n);
+    if (path.isEmpty()) {
         m_platform.messageBox(QStringLiteral("変更するアイコンがありません"));
         return;
     }
-    PickIconFile();
-    if (PickedIconPath.isEmpty())
+    const std::optional<QString> source = PickIconFile();
+    if (!source)
         return;
-    if (!m_settings.storeIconSource(n, PickedIconPath))
+    if (!m_settings.storeIconSource(n, *source))
         return;
-    ShowSlotIcon();
+    ShowSlotIcon(m_menuPosition, path);
 }
 
 void SlotStrip::menu_iconback_Click()
 {
-    const int n = slotAt(CurrentPosition);
+    const int n = slotAt(m_menuPosition);
     if (!m_settings.clearIconSource(n))
         return;
-    CurrentPath = m_settings.slotFile(n);
-    ShowSlotIcon();
+    ShowSlotIcon(m_menuPosition, m_settings.slotFile(n));
 }
 
 void SlotStrip::menu_ERASE_Click()
 {
-    const int n = slotAt(CurrentPosition);
+    const int n = slotAt(m_menuPosition);
     if (!m_settings.clearSlotFile(n))
         return;
     // The slot is empty now; an icon source left behind by a failed removal shows
     // nothing and is dropped by the next register.
     m_settings.clearIconSource(n);
-    clearPosition(CurrentPosition);
-    nameButton(CurrentPosition, QString());
+    clearPosition(m_menuPosition);
+    nameButton(m_menuPosition, QString());
 }

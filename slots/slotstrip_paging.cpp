@@ -38,14 +38,7 @@ void SlotStrip::HScroll1_Change()
 {
     // The page's ten keys are read as one, and its files looked at together.
     SettingsStore::ReadGroup page(m_store);
-    {
-        PageLooks looks(*this);
-        for (int k = 1; k <= kDisplayPositions; ++k) {
-            CurrentPosition = k;
-            CurrentSlot = HScroll1->value() + k;
-            RefreshSlot();
-        }
-    }
+    showPage();
     // The store tells a failed read when the group ends, in a modal box that
     // takes the mouse button's release from the scroll bar: its auto-repeat,
     // begun by a press in the trough or on an arrow, would page on inside the
@@ -58,12 +51,11 @@ void SlotStrip::HScroll1_Change()
     }
 }
 
-// A menu may be open on one of the positions: what its command will act on stays.
-void SlotStrip::showPageAgain()
+void SlotStrip::showPage()
 {
     PageLooks looks(*this);
     for (int k = 1; k <= kDisplayPositions; ++k)
-        refreshSlot(k, HScroll1->value() + k);
+        RefreshSlot(k, HScroll1->value() + k);
 }
 
 void SlotStrip::jumpTo(int target)

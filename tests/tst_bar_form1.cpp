@@ -99,8 +99,8 @@ void tst_bar_form1::startupOnEmptyStore()
     QCOMPARE(control<QScrollBar>(form, "HScroll1")->maximum(), 30);
     QCOMPARE(control<QScrollBar>(form, "HScroll1")->value(), 0);
     for (int k = 1; k <= 5; ++k) {
-        QVERIFY2(form.slotStrip().buttonPicture(k)->isBlank(), qPrintable(QString::number(k)));
-        QVERIFY2(form.slotStrip().backingPicture(k)->isBlank(), qPrintable(QString::number(k)));
+        QVERIFY2(testsupport::slotStrip(form).buttonPicture(k)->isBlank(), qPrintable(QString::number(k)));
+        QVERIFY2(testsupport::slotStrip(form).backingPicture(k)->isBlank(), qPrintable(QString::number(k)));
     }
     QVERIFY(bar.called(QStringLiteral("trayAdd")));
     QVERIFY(bar.platform.trayShown);
@@ -246,7 +246,7 @@ void tst_bar_form1::firstPageShowsSlots1To5()
     bar.set(SlotKey(3), QStringLiteral("C:\\DOCS\\README.TXT"));
     bar.set(SlotKey(6), QStringLiteral("C:\\B.BAT"));
     Form1& form = bar.load();
-    SlotStrip& strip = form.slotStrip();
+    SlotStrip& strip = testsupport::slotStrip(form);
     const QImage image2 = strip.stockFilePicture();
     const QImage image3 = strip.stockExecutablePicture();
     QVERIFY(!image3.isNull());
@@ -257,17 +257,17 @@ void tst_bar_form1::firstPageShowsSlots1To5()
     QCOMPARE(control<PictureBox>(form, "Picture6")->picture(), image2);
     QVERIFY(control<PictureBox>(form, "Picture7")->isBlank());
     QVERIFY(control<PictureBox>(form, "Picture9")->isBlank());
-    QCOMPARE(strip.CurrentPosition, 5);
-    QCOMPARE(strip.CurrentPath, QString());
 }
 
 // The toolkit says the icon theme changed: the page is looked at again, and
-// what a menu open on a slot would act on stays as it was.
+// a menu open on a slot meanwhile still acts on that slot.
 void tst_bar_form1::themeChangeShowsThePageAgain()
 {
     Bar bar;
     const QString tool = QStringLiteral("/opt/tools/tool");
+    const QString last = QStringLiteral("C:\\A.BAT");
     bar.set(SlotKey(2), tool);
+    bar.set(SlotKey(5), last);
     FileFacts facts;
     facts.kind = FileKind::NativeProgram;
     facts.icon = QStringLiteral("tool");
@@ -279,15 +279,19 @@ void tst_bar_form1::themeChangeShowsThePageAgain()
     Form1& form = bar.load();
     PictureBox* shown = control<PictureBox>(form, "PICTURE3");
     QCOMPARE(shown->contents().pixelColor(8, 8), QColor(Qt::red));
-    SlotStrip& strip = form.slotStrip();
-    strip.CurrentPosition = 2;
-    strip.CurrentPath = tool;
     bar.platform.themeIcons[QStringLiteral("tool")] = blue;
     QVERIFY(bar.platform.themeChangeCallback);
-    bar.platform.themeChangeCallback();
-    QCOMPARE(shown->contents().pixelColor(8, 8), QColor(Qt::blue));
-    QCOMPARE(strip.CurrentPosition, 2);
-    QCOMPARE(strip.CurrentPath, tool);
+    QColor inMenu;
+    bar.platform.onPopupMenu = [&](QMenu&) {
+        bar.platform.themeChangeCallback();
+        inMenu = shown->contents().pixelColor(8, 8);
+    };
+    bar.platform.menuChoices = {QStringLiteral("削除")};
+    testsupport::slotStrip(form).SlotButton_MouseDown(2, 2);
+    QCOMPARE(inMenu, QColor(Qt::blue));
+    QCOMPARE(bar.get(SlotKey(2)), QString());
+    QVERIFY(shown->isBlank());
+    QCOMPARE(bar.get(SlotKey(5)), last);
 }
 
 void tst_bar_form1::menuFrontTwice()
@@ -650,11 +654,11 @@ void tst_bar_form1::buttonPicturesLieInFront()
     Bar bar;
     Form1& form = bar.load();
     for (int k = 1; k <= 5; ++k) {
-        PictureBox* button = form.slotStrip().buttonPicture(k);
+        PictureBox* button = testsupport::slotStrip(form).buttonPicture(k);
         QCOMPARE(control<QWidget>(form, "Frame1")->childAt(button->geometry().center()), button);
         QCOMPARE(control<QWidget>(form, "Frame1")->childAt(button->geometry().topLeft()), button);
         // The backing picture shows only where it is larger.
-        PictureBox* backing = form.slotStrip().backingPicture(k);
+        PictureBox* backing = testsupport::slotStrip(form).backingPicture(k);
         QCOMPARE(control<QWidget>(form, "Frame1")->childAt(backing->geometry().bottomLeft()), backing);
     }
 }
@@ -774,7 +778,7 @@ void tst_bar_form1::menus()
     QVERIFY(form.findChild<QMenu*>("menu_POP"));
     QVERIFY(!form.findChild<QMenu*>("menu_file") && !form.findChild<QMenu*>("menu_EDIT"));
     form.fileMenu();
-    form.slotStrip().editMenu();
+    testsupport::slotStrip(form).editMenu();
     auto* m = form.findChild<QMenu*>(menu);
     QVERIFY(m);
     QCOMPARE(m->title(), title);

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "bar/form1.h"
+#include "dialogs/form4.h"
 #include "settings/keys.h"
 #include "settings/settingsstore.h"
 
@@ -260,8 +261,8 @@ void tst_bar_tray::menuHelp()
 
     bar.platform.trayEvent(TrayEvent::RightDown);
 
-    QVERIFY(form.helpWindow());
-    QVERIFY(form.helpWindow()->isVisible());
+    QVERIFY(testsupport::openWindow<Form4>());
+    QVERIFY(testsupport::openWindow<Form4>()->isVisible());
     QVERIFY(bar.platform.calls.filter(QStringLiteral("showModal")).isEmpty());
 }
 

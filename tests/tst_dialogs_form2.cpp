@@ -27,15 +27,6 @@ const QString kRejected = QStringLiteral("有効数値外です");
 // Runs the deferred deletes that closing a self-deleting window leaves.
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-QList<Form2*> openDialogs()
-{
-    QList<Form2*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<Form2*>(w))
-            found << dialog;
-    return found;
-}
-
 } // namespace
 
 class tst_dialogs_form2 : public QObject {
@@ -70,7 +61,7 @@ private slots:
 
     void cleanup()
     {
-        for (Form2* dialog : openDialogs())
+        for (Form2* dialog : testsupport::openWindows<Form2>())
             delete dialog;
         m_fixture.reset();
     }
@@ -443,16 +434,15 @@ private slots:
     {
         Form1 form1(*m_store, *m_platform);
         form1.menu_SWITCH_Click();
-        QPointer<QWidget> first = form1.iconCountDialog();
+        QPointer<Form2> first = testsupport::openWindow<Form2>();
         QVERIFY(first);
-        auto* dialog = qobject_cast<Form2*>(first.data());
-        QVERIFY(dialog);
+        Form2* dialog = first.data();
         dialog->move(90, 60);
         QTest::keyClicks(control<QLineEdit>(*dialog, "Text1"), QStringLiteral("12"));
 
         form1.menu_SWITCH_Click();
-        QCOMPARE(form1.iconCountDialog(), first.data());
-        QCOMPARE(openDialogs().size(), 1);
+        QCOMPARE(testsupport::openWindow<Form2>(), first.data());
+        QCOMPARE(testsupport::openWindows<Form2>().size(), 1);
         // Its Load did not run again: not re-placed, the text still there.
         QCOMPARE(m_platform->calls.count(QStringLiteral("setTopmost Form2 on")), 1);
         QCOMPARE(dialog->pos(), QPoint(90, 60));
@@ -462,12 +452,12 @@ private slots:
         QTest::mouseClick(control<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
         QCOMPARE(control<QScrollBar>(form1, "HScroll1")->maximum(), 7);
         flushDeletes();
-        QVERIFY(!form1.iconCountDialog());
+        QVERIFY(!testsupport::openWindow<Form2>());
 
         // Opened again after a close: a new dialog, placed anew, empty.
         form1.menu_SWITCH_Click();
-        QVERIFY(form1.iconCountDialog());
-        auto* again = qobject_cast<Form2*>(form1.iconCountDialog());
+        auto* again = testsupport::openWindow<Form2>();
+        QVERIFY(again);
         QVERIFY(control<QLineEdit>(*again, "Text1")->text().isEmpty());
         QCOMPARE(again->pos(), QPoint(90, 60));
         QCOMPARE(m_platform->calls.count(QStringLiteral("setTopmost Form2 on")), 2);

@@ -24,14 +24,6 @@ QIcon testIcon()
     return QIcon(picture);
 }
 
-int openDialogs()
-{
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        n += qobject_cast<Form3*>(w) != nullptr;
-    return n;
-}
-
 } // namespace
 
 class tst_dialogs_form3 : public QObject {
@@ -46,9 +38,8 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<Form3*>(w))
-                delete w;
+        for (Form3* form : testsupport::openWindows<Form3>())
+            delete form;
         m_platform.reset();
     }
 
@@ -158,12 +149,12 @@ private slots:
         QCOMPARE(seen, QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
         QCOMPARE(platform.calls.count(QStringLiteral("showModal Form3")), 1);
         flushDeletes();
-        QCOMPARE(openDialogs(), 0);
+        QCOMPARE(testsupport::openWindows<Form3>().size(), 0);
         // A new dialog each time.
         form1.menu_Ver_Click();
         QCOMPARE(platform.calls.count(QStringLiteral("showModal Form3")), 2);
         flushDeletes();
-        QCOMPARE(openDialogs(), 0);
+        QCOMPARE(testsupport::openWindows<Form3>().size(), 0);
     }
 };
 

@@ -56,15 +56,6 @@ QStringList visiblePanels(const Form4& form)
     return shown;
 }
 
-QList<Form4*> openWindows()
-{
-    QList<Form4*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<Form4*>(w))
-            found << form;
-    return found;
-}
-
 // All the texts a panel shows, one after another.
 QString panelText(const QWidget* panel)
 {
@@ -90,7 +81,7 @@ private slots:
 
     void cleanup()
     {
-        for (Form4* form : openWindows())
+        for (Form4* form : testsupport::openWindows<Form4>())
             delete form;
         m_platform.reset();
     }
@@ -428,8 +419,8 @@ private slots:
         testsupport::BarFixture fixture;
         Form1& form1 = fixture.make();
         form1.menu_help1_Click();
-        QPointer<QWidget> first = form1.helpWindow();
-        auto* form = qobject_cast<Form4*>(first.data());
+        QPointer<Form4> first = testsupport::openWindow<Form4>();
+        Form4* form = first.data();
         QVERIFY(form);
         QVERIFY(form->isVisible());
         QVERIFY(!form->isModal());
@@ -440,8 +431,8 @@ private slots:
         QTest::mouseClick(control<LinkLabel>(*form, "Label7"), Qt::LeftButton);
         form1.menu_help_Click();
         form1.menu_help1_Click();
-        QCOMPARE(form1.helpWindow(), first.data());
-        QCOMPARE(openWindows().size(), 1);
+        QCOMPARE(testsupport::openWindow<Form4>(), first.data());
+        QCOMPARE(testsupport::openWindows<Form4>().size(), 1);
         QCOMPARE(form->pos(), QPoint(30, 40));
         QCOMPARE(visiblePanels(*form), QStringList{QStringLiteral("Frame4")});
 
@@ -449,9 +440,9 @@ private slots:
         form->close();
         flushDeletes();
         QVERIFY(first.isNull());
-        QVERIFY(!form1.helpWindow());
+        QVERIFY(!testsupport::openWindow<Form4>());
         form1.menu_help_Click();
-        auto* again = qobject_cast<Form4*>(form1.helpWindow());
+        auto* again = testsupport::openWindow<Form4>();
         QVERIFY(again);
         QCOMPARE(visiblePanels(*again), QStringList{QStringLiteral("Frame1")});
         QCOMPARE(again->pos(), QPoint(224, 108));
@@ -464,7 +455,7 @@ private slots:
         QAction* fileName = control<QAction>(form1, "menu_fname");
         fileName->setText(QStringLiteral("</some/where/tool.exe>"));
         form1.menu_help1_Click();
-        auto* form = qobject_cast<Form4*>(form1.helpWindow());
+        auto* form = testsupport::openWindow<Form4>();
         QVERIFY(form);
         auto picture = [&](const char* page, const char* name) {
             auto* label = control<QWidget>(*form, page)->findChild<QLabel*>(QLatin1String(name));
@@ -484,8 +475,8 @@ private slots:
         QVERIFY(same(picture("Frame4", "Image4"), control<QScrollBar>(form1, "HScroll1")->grab().toImage()));
         QVERIFY(same(picture("Frame5", "Image5"), logoStrip->picture()));
         QVERIFY(same(picture("Frame6", "Image7"), control<PictureBox>(form1, "Picture17")->picture()));
-        QVERIFY(same(picture("Frame10", "Image9"), form1.slotStrip().stockFilePicture()));
-        QVERIFY(same(picture("Frame10", "Image10"), form1.slotStrip().stockExecutablePicture()));
+        QVERIFY(same(picture("Frame10", "Image9"), testsupport::slotStrip(form1).stockFilePicture()));
+        QVERIFY(same(picture("Frame10", "Image10"), testsupport::slotStrip(form1).stockExecutablePicture()));
         const QImage jumps = picture("Frame7", "Image8");
         QCOMPARE(jumps.width(),
                  control<PictureBox>(form1, "Picture16")->geometry().right()

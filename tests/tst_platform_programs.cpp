@@ -268,9 +268,7 @@ void tst_platform_programs::installedIconShownAtTheNextPageStep()
     SlotStrip* strip = testsupport::makeStrip(frame, *fixture.store, m_platform, QSize(208, 62),
                                               QImage(QStringLiteral(":/image2.xpm")), image3);
     m_platform.firstFrameShown();
-    strip->CurrentPath = program;
-    strip->CurrentPosition = 1;
-    strip->ShowSlotIcon();
+    strip->ShowSlotIcon(1, program);
     PictureBox* button = strip->buttonPicture(1);
     QTRY_COMPARE(button->picture(), image3);
 

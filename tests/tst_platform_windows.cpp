@@ -314,11 +314,14 @@ void tst_platform_windows::hideBeforeTheIconWaitsForTheHost()
 
 void tst_platform_windows::failuresLoggedWhenAsked()
 {
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
         QVERIFY(!lcPlatform().isDebugEnabled());
-    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.platform.debug=true"));
+        QVERIFY(!lcFiles().isDebugEnabled());
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("kestavor.*.debug=true"));
     const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     QVERIFY(lcPlatform().isDebugEnabled());
+    QVERIFY(lcFiles().isDebugEnabled());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

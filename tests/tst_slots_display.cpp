@@ -63,12 +63,7 @@ struct Strip : testsupport::StripFixture {
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    void show(int position, const QString& path)
-    {
-        strip->CurrentPosition = position;
-        strip->CurrentPath = path;
-        strip->ShowSlotIcon();
-    }
+    void show(int position, const QString& path) { strip->ShowSlotIcon(position, path); }
     bool extracted() const { return !platform.calls.filter(QStringLiteral("firstIcon")).isEmpty(); }
 };
 
@@ -173,7 +168,6 @@ void tst_slots_display::caseTable()
 
     s.show(3, path);
     QVERIFY(shows(*s.strip, 3, expected));
-    QCOMPARE(s.strip->CurrentPath, path);
     // Only an EXE reads its icon source and extracts an icon; only a path shown
     // as a plain file is looked at, and the fake calls it a plain file.
     QCOMPARE(s.extracted(), expected == Shown::Icon);
@@ -388,11 +382,8 @@ void tst_slots_display::buttonPictureIsSetFirst()
     ResizeOrder spy;
     f.control<PictureBox>(QStringLiteral("PICTURE3"))->installEventFilter(&spy);
     f.control<PictureBox>(QStringLiteral("Picture4"))->installEventFilter(&spy);
-    strip.CurrentPosition = 2;
-    strip.CurrentPath = QStringLiteral("C:\\A.BAT");
-    strip.ShowSlotIcon();
-    strip.CurrentPath = QStringLiteral("C:\\A.TXT");
-    strip.ShowSlotIcon();
+    strip.ShowSlotIcon(2, QStringLiteral("C:\\A.BAT"));
+    strip.ShowSlotIcon(2, QStringLiteral("C:\\A.TXT"));
     QCOMPARE(spy.order, QStringList({"PICTURE3", "Picture4", "PICTURE3", "Picture4"}));
 }
 
@@ -416,11 +407,7 @@ void tst_slots_display::refreshSlot()
         s.store->StoreSetting(kAppName, kSection, SlotKey(9), stored);
     // The position shows another slot first.
     s.show(4, QStringLiteral("C:\\B.COM"));
-    s.strip->CurrentPath = QStringLiteral("left over");
-    s.strip->CurrentSlot = 9;
-    s.strip->CurrentPosition = 4;
-    s.strip->RefreshSlot();
-    QCOMPARE(s.strip->CurrentPath, stored);
+    s.strip->RefreshSlot(4, 9);
     QVERIFY(shows(*s.strip, 4, expected));
     QVERIFY(shows(*s.strip, 3, Shown::Grey));
 }

@@ -158,7 +158,6 @@ void tst_slots_drop::dropRegistersLikeThePicker()
     QCOMPARE(dropped.shown("Picture5"), qRgb(200, 120, 0));
     QCOMPARE(dropped.shown("Picture6"), qRgb(200, 120, 0));
     QCOMPARE(dropped.shown("Picture5"), picked.shown("Picture5"));
-    QCOMPARE(dropped.strip->CurrentPath, kDropped);
     // Nothing else changed: the slots around it and the other positions.
     QCOMPARE(dropped.fetch(SlotKey(7)), QString());
     QCOMPARE(dropped.fetch(SlotKey(9)), QString());

@@ -114,7 +114,6 @@ void tst_slots_launch::endings()
 
     m_strip->SlotButton_MouseDown(3, 1);
 
-    QCOMPARE(m_strip->CurrentPath, path);
     if (starts) {
         QCOMPARE(m_platform->started, QStringList{path});
         QCOMPARE(m_platform->messages, QStringList());
@@ -148,11 +147,8 @@ void tst_slots_launch::pathIsPassedWhole()
 
 void tst_slots_launch::emptySlotDoesNothing()
 {
-    m_strip->CurrentPath = QStringLiteral("left over");
-
     m_strip->SlotButton_MouseDown(4, 1);
 
-    QCOMPARE(m_strip->CurrentPath, QString());
     QCOMPARE(m_platform->started, QStringList());
     QCOMPARE(m_platform->messages, QStringList());
     QVERIFY(m_strip->buttonPicture(4)->isVisible());
@@ -223,7 +219,6 @@ void tst_slots_launch::messagesShowThePathAsText()
 
     QCOMPARE(m_platform->messages, QStringList{message});
     QCOMPARE(m_platform->started, startTried ? QStringList{path} : QStringList());
-    QCOMPARE(m_strip->CurrentPath, path);
     QCOMPARE(m_store->FetchSetting(kAppNameUpper, kSection, SlotKey(4)), path);
 }
 
@@ -329,13 +324,11 @@ void tst_slots_launch::slotIsOffsetPlusPosition()
         if (n >= 1 && n <= 32767)
             registerSlot(n, QStringLiteral("C:\\SLOT%1.EXE").arg(n));
     }
-    m_strip->CurrentPosition = 3;
     m_platform->started.clear();
 
     m_strip->SlotButton_MouseDown(position, 1);
 
     QCOMPARE(m_platform->started, QStringList{QStringLiteral("C:\\SLOT%1.EXE").arg(slot)});
-    QCOMPARE(m_strip->CurrentPosition, 3);
 }
 
 void tst_slots_launch::releaseShowsButton()

@@ -55,11 +55,8 @@ struct Strip : testsupport::StripFixture {
         makeStrip(QSize(), QImage(), QImage());
         frame->show();
         // As the bar's start-up draws them.
-        for (int k = 1; k <= 5; ++k) {
-            strip->CurrentPath = get(SlotKey(k));
-            strip->CurrentPosition = k;
-            strip->ShowSlotIcon();
-        }
+        for (int k = 1; k <= 5; ++k)
+            strip->ShowSlotIcon(k, get(SlotKey(k)));
     }
     QColor shown(int k) const
     {

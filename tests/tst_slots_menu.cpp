@@ -400,7 +400,6 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, drawn);
         Bar bar(path);
-        bar.strip->CurrentPath = QStringLiteral("kept");
 
         bar.rightPress(2, QString());
 
@@ -409,9 +408,6 @@ private slots:
         QVERIFY(!text.contains(QLatin1Char('\t')));
         QVERIFY(QKeySequence::mnemonic(text).isEmpty());
         QCOMPARE(bar.platform.menuTitles, QStringList(QStringLiteral("編集")));
-        // The right press keeps no path: CurrentPath is left as it was.
-        QCOMPARE(bar.strip->CurrentPath, QStringLiteral("kept"));
-        QCOMPARE(bar.strip->CurrentPosition, 2);
     }
 
     // Choosing the path line or dismissing the menu changes nothing.
@@ -482,11 +478,13 @@ private slots:
         bar.rightPress(2, QStringLiteral("アイコンの変更"));
         bar.answerPick(kBat);
         bar.rightPress(3, QStringLiteral("編集"));
+        bar.answerPick(kCancel);
+        bar.rightPress(3, QStringLiteral("編集"));
 
         QCOMPARE(bar.platform.pickFilters,
-                 QStringList({kProgramFilter, kProgramFilter, kIconFilter, kIconFilter, kProgramFilter}));
-        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), kNewExe, kSource, kSource}));
-        QCOMPARE(bar.strip->fileDialogFileName(), kBat);
+                 QStringList(
+                     {kProgramFilter, kProgramFilter, kIconFilter, kIconFilter, kProgramFilter, kProgramFilter}));
+        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), kNewExe, kSource, kSource, kBat}));
         QCOMPARE(bar.get(SlotKey(7)), kNewExe);
         QCOMPARE(bar.get(IconKey(7)), kSource);
         QCOMPARE(bar.get(SlotKey(8)), kBat);
@@ -557,27 +555,22 @@ private slots:
         QCOMPARE(bar.shown(2), lookColour(kSource));
     }
 
-    // The pickers leave "" for a cancel and the chosen path otherwise.
+    // The pickers give nothing for a cancel and the chosen path otherwise; the
+    // next dialog starts from the last path chosen.
     void pickerResults()
     {
         Bar bar;
-        bar.strip->CurrentPath = QStringLiteral("earlier");
-        bar.strip->PickedIconPath = QStringLiteral("earlier");
         bar.answerPick(kCancel);
-        bar.strip->PickProgramFile();
-        QCOMPARE(bar.strip->CurrentPath, QString());
+        QCOMPARE(bar.strip->PickProgramFile(), std::nullopt);
         bar.answerPick(kCancel);
-        bar.strip->PickIconFile();
-        QCOMPARE(bar.strip->PickedIconPath, QString());
+        QCOMPARE(bar.strip->PickIconFile(), std::nullopt);
         bar.answerPick(kOther);
-        bar.strip->PickIconFile();
-        QCOMPARE(bar.strip->PickedIconPath, kOther);
-        QCOMPARE(bar.strip->fileDialogFileName(), kOther);
+        QCOMPARE(bar.strip->PickIconFile(), std::optional<QString>(kOther));
         bar.answerPick(kBat);
-        bar.strip->PickProgramFile();
-        QCOMPARE(bar.strip->CurrentPath, kBat);
-        QCOMPARE(bar.strip->fileDialogFileName(), kBat);
-        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), QString(), kOther}));
+        QCOMPARE(bar.strip->PickProgramFile(), std::optional<QString>(kBat));
+        bar.answerPick(kCancel);
+        QCOMPARE(bar.strip->PickIconFile(), std::nullopt);
+        QCOMPARE(bar.platform.pickStarts, QStringList({QString(), QString(), QString(), kOther, kBat}));
     }
 };
 

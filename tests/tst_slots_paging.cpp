@@ -48,11 +48,8 @@ class tst_slots_paging : public QObject {
                 store->StoreSetting(kAppName, kSection, SlotKey(n), slotPath(n));
             makeStrip(QSize(300, 60), solid(qRgb(255, 0, 0)), solid(qRgb(0, 0, 255)));
             scroll()->setMaximum(count - 5);
-            for (int k = 1; k <= 5; ++k) {
-                strip->CurrentPosition = k;
-                strip->CurrentPath = slotPath(k);
-                strip->ShowSlotIcon();
-            }
+            for (int k = 1; k <= 5; ++k)
+                strip->ShowSlotIcon(k, slotPath(k));
             frame->show();
             platform.calls.clear();
         }
@@ -265,10 +262,6 @@ private slots:
         QCOMPARE(bar.strip->buttonPicture(3)->contents().pixel(10, 10), kGrey);
         QCOMPARE(bar.strip->backingPicture(3)->contents().pixel(10, 10), kGrey);
         QCOMPARE(bar.strip->buttonPicture(4)->contents().pixel(10, 10), slotColour(9));
-        // The last position drawn leaves its slot behind for the other handlers.
-        QCOMPARE(bar.strip->CurrentPosition, 5);
-        QCOMPARE(bar.strip->CurrentSlot, 10);
-        QCOMPARE(bar.strip->CurrentPath, slotPath(10));
     }
 
     // A press in the trough while another program holds the store's lock:

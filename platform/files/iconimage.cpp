@@ -26,13 +26,13 @@ QImage toImage(const iconreader::IconImage& icon)
     if (icon.kind == iconreader::IconImage::Kind::Png) {
         QImage image;
         if (!image.loadFromData(icon.png.data(), static_cast<int>(icon.png.size()), "PNG")) {
-            qCDebug(lcPlatform, "an icon's PNG image does not decode");
+            qCDebug(lcFiles, "an icon's PNG image does not decode");
             return {};
         }
         // The reader has checked the size the PNG header declares; a decoder that
         // disagrees has been handed something else, and the picture is refused.
         if (image.size() != QSize(icon.width, icon.height)) {
-            qCDebug(lcPlatform, "an icon's PNG image is %dx%d, its header says %dx%d", image.width(), image.height(),
+            qCDebug(lcFiles, "an icon's PNG image is %dx%d, its header says %dx%d", image.width(), image.height(),
                     icon.width, icon.height);
             return {};
         }
@@ -57,7 +57,7 @@ QImage loadFirstIcon(const QString& path, int sizePx)
     const int size = sizePx > 0 ? sizePx : 32;
     const iconreader::Result read = iconreader::firstIcon(QFile::encodeName(path).constData(), size);
     if (read.failure != iconreader::Failure::None)
-        qCDebug(lcPlatform) << "no icon in" << path << ":" << iconreader::describe(read.failure);
+        qCDebug(lcFiles) << "no icon in" << path << ":" << iconreader::describe(read.failure);
     return fitIconSize(toImage(read.image), size);
 }
 
@@ -83,7 +83,7 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int size
     // stopped once begun. Within the counts a render at icon size is quick.
     if (scalable) {
         if (const QString why = picturebudget::svgRefusal(bytes); !why.isEmpty()) {
-            qCDebug(lcPlatform) << "picture refused:" << name << why;
+            qCDebug(lcFiles) << "picture refused:" << name << why;
             return {};
         }
     }
@@ -92,7 +92,7 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int size
     const QSize natural = reader.size();
     if (!scalable) {
         if (const QString why = picturebudget::rasterRefusal(natural, reader.imageFormat()); !why.isEmpty()) {
-            qCDebug(lcPlatform) << "picture refused:" << name << why;
+            qCDebug(lcFiles) << "picture refused:" << name << why;
             return {};
         }
     }
@@ -102,7 +102,7 @@ QImage decodePicture(const QByteArray& bytes, const QByteArray& format, int size
         reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull()) {
-        qCDebug(lcPlatform) << "picture not decoded:" << name << reader.errorString();
+        qCDebug(lcFiles) << "picture not decoded:" << name << reader.errorString();
         return {};
     }
     if (fit == PictureFit::Theme && !scalable) {

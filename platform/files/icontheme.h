@@ -62,5 +62,5 @@ private:
     std::unique_ptr<State> m;
 };
 
-// The same from a fresh index: everything is read for this one look-up.
+// For tests: the same from a fresh index, everything read for this one look-up.
 QString findThemeIconFile(const IconThemePlaces& places, const QString& name, int sizePx);

@@ -96,7 +96,7 @@ bool startQuietThread(std::function<void()> run)
         std::thread(std::move(run)).detach();
     } catch (const std::system_error& error) {
         // The thread limit (a user's TasksMax, ulimit -u): the look is answered as failed.
-        qCDebug(lcPlatform, "look workers: no thread: %s", error.what());
+        qCDebug(lcFiles, "look workers: no thread: %s", error.what());
         started = false;
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -111,7 +111,7 @@ public:
     void setNameFolders(const QStringList& folders);
     // True when both lie in one lane, so that whatever holds up a look at one
     // holds up a look at the other: a look at one may look at the other in
-    // the same turn. Asked on any thread.
+    // the same turn. Asked on any thread; for tests (the looks use laneCheck).
     bool oneLane(const QString& a, const QString& b) const;
     // The same, as a function that may outlive the workers.
     std::function<bool(const QString&, const QString&)> laneCheck() const;

@@ -34,7 +34,7 @@ FileFacts learnLaunchFacts(const QString& path)
             return NameOwner{true, there.st_uid == ::getuid(), (there.st_mode & S_IWOTH) != 0};
         };
         if (!facts.winePrefix.isEmpty() && !IsOwnWinePrefix(facts.winePrefix, owner)) {
-            qCDebug(lcPlatform) << "not a wine prefix of this user's:" << facts.winePrefix;
+            qCDebug(lcFiles) << "not a wine prefix of this user's:" << facts.winePrefix;
             facts.winePrefix.clear();
         }
     }
@@ -143,6 +143,6 @@ bool QtFileLooks::startDetached(const QString& path, const FileFacts* known)
     const int error = spawnDetached(*plan);
     if (error == 0)
         return true;
-    qCDebug(lcPlatform) << "cannot start" << plan->program << plan->arguments << ":" << qt_error_string(error);
+    qCDebug(lcFiles) << "cannot start" << plan->program << plan->arguments << ":" << qt_error_string(error);
     return false;
 }

@@ -57,7 +57,7 @@ wait_message() { # KIND ID SECONDS
 }
 
 # The bar's log says which launches it ended itself (openbox ends them too).
-export QT_LOGGING_RULES="kestavor.platform.debug=true"
+export QT_LOGGING_RULES="kestavor.*.debug=true"
 store_set 1="$PROGS/feedback.desktop" 2="$PROGS/nowindow.desktop" 3="$PROGS/plain.desktop" 4="$PROGS/native" \
   5="$PROGS/huge.desktop"
 start_bar

@@ -23,6 +23,8 @@ bool writeFile(const QString& path, const QByteArray& bytes, std::optional<mode_
     return !mode || ::chmod(QFile::encodeName(path).constData(), *mode) == 0;
 }
 
+SlotStrip& slotStrip(const Form1& bar) { return *control<SlotStrip>(bar, "SlotStrip"); }
+
 SlotStrip* makeStrip(std::unique_ptr<QWidget>& frame, SettingsStore& store, Platform& platform, QSize size,
                      QImage image2, QImage image3)
 {

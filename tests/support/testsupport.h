@@ -2,7 +2,9 @@
 
 #include "tests/support/fakeplatform.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -38,6 +40,26 @@ template <class T> T* control(const QObject& window, const QString& name)
 template <class T> T* control(const QObject& window, const char* name)
 {
     return control<T>(window, QString::fromLatin1(name));
+}
+
+// The slot strip inside the bar's Frame1.
+SlotStrip& slotStrip(const Form1& bar);
+
+// The program's open top-level windows of class T, such as the dialogs a bar has opened.
+template <class T> QList<T*> openWindows()
+{
+    QList<T*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<T*>(w))
+            found << window;
+    return found;
+}
+
+// The one open window of class T; null when there is none, or more than one.
+template <class T> T* openWindow()
+{
+    const QList<T*> found = openWindows<T>();
+    return found.size() == 1 ? found.front() : nullptr;
 }
 
 // Writes bytes to the file at path, replacing what it held; with mode, then
