@@ -256,7 +256,7 @@ void tst_bar_tray::menuVer()
 void tst_bar_tray::menuHelp()
 {
     Bar bar(15);
-    Form1& form = bar.start();
+    bar.start();
     bar.platform.menuChoices = {QStringLiteral("ヘルプ")};
 
     bar.platform.trayEvent(TrayEvent::RightDown);
