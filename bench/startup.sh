@@ -19,7 +19,9 @@
 # fails is reported with its reason, and makes the script fail after the
 # figures. Last, where the build has the bar's Wayland layer surface and sway
 # is installed, the floor against the bar under sway (see wayland_part below).
-# BENCH_ONLY=x11 or BENCH_ONLY=wayland runs that part alone.
+# BENCH_ONLY=x11 or BENCH_ONLY=wayland runs that part alone. BENCH_BASE names
+# another build of the bar (an earlier one, say) to start with an empty store in
+# the same rounds of the first X11 part, against this build's.
 #   startup.sh BENCH_BUILD_DIR [RUNS]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -40,6 +42,7 @@ x11_configs="two one"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export BUILD=$build RUNS=$runs TMPD=$tmp HERE=$here
+export BENCH_BASE=${BENCH_BASE:-}
 have_taskset=0
 command -v taskset >/dev/null && have_taskset=1
 
@@ -53,7 +56,7 @@ range() { sort -n | awk 'NR==1{lo=$1} {hi=$1} END {if (NR) printf "%.2f-%.2f", l
 # Makes the store of the case as it is before a start of the bar.
 prepare() { # CASE
   case "$1" in
-    empty | adw-empty)
+    empty | adw-empty | base)
       rm -rf "${TMPD:?}/$1"; mkdir -p "$TMPD/$1/kestavor40"
       cp "$TMPD/template.sqlite3" "$TMPD/$1/kestavor40/settings.sqlite3" ;;
     nofile) rm -rf "$TMPD/nofile"; mkdir -p "$TMPD/nofile" ;;
@@ -69,6 +72,7 @@ prepare() { # CASE
 measure() { # CASE ROUND
   local program=$bar out env=()
   [ "$1" = floor ] && program=$floor
+  [ "$1" = base ] && program=$BENCH_BASE
   case "$1" in
     adw-empty) env=(XDG_CURRENT_DESKTOP=GNOME "QT_LOGGING_RULES=kestavor.*.debug=true") ;;
     entries) env=(XDG_CURRENT_DESKTOP=GNOME "QT_LOGGING_RULES=kestavor.*.debug=true"
@@ -175,9 +179,10 @@ for config in $x11_configs; do
   fi
   echo "start-up to mapped and painted, median of $runs interleaved runs each, $pinned:"
   session '
-  rounds floor empty nofile full adw-empty entries
+  rounds floor empty nofile full adw-empty entries ${BENCH_BASE:+base}
   row "floor (empty Qt window)" floor
   row "bar, empty store" empty floor
+  [ -z "${BENCH_BASE:-}" ] || row "BENCH_BASE, empty store" base floor empty
   row "bar, no store file" nofile floor
   row "bar, 32767 slots and icons" full floor empty
   row "Adwaita: bar, empty store" adw-empty floor
