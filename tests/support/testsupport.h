@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sys/types.h>
@@ -109,6 +110,13 @@ struct BarFixture : StoreFixture {
     // Makes the bar; load() also runs its start-up.
     Form1& make();
     Form1& load();
+    // How often the platform was called exactly so; whether any call began so.
+    int count(const QString& call) const { return int(platform.calls.count(call)); }
+    bool called(const QString& prefix) const
+    {
+        return std::any_of(platform.calls.begin(), platform.calls.end(),
+                           [&](const QString& c) { return c.startsWith(prefix); });
+    }
 
     std::unique_ptr<Form1> form;
 };
