@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QMenu>
 #include <QMutex>
 #include <QPixmap>
@@ -147,8 +148,11 @@ private:
 void tst_platform_windows::initTestCase()
 {
     // Before anything of the program's asks the session bus.
+    // Its socket in the test's own temporary folder: the session configuration
+    // names /tmp, whatever TMPDIR says.
     m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                 QStringLiteral("--address=unix:tmpdir=") + QDir::tempPath()});
     QVERIFY2(m_bus.waitForStarted(), "dbus-daemon (scripts/install-deps test installs it) did not start");
     QVERIFY(m_bus.waitForReadyRead());
     m_busAddress = QString::fromUtf8(m_bus.readLine().trimmed());
@@ -166,8 +170,9 @@ void tst_platform_windows::cleanupTestCase()
     m_platform.reset();
     m_watcherThread.quit();
     m_watcherThread.wait();
-    m_bus.kill();
-    m_bus.waitForFinished();
+    m_bus.terminate();
+    if (!m_bus.waitForFinished())
+        m_bus.kill();
 }
 
 void tst_platform_windows::topmostKeepsTheNativeWindow_data()
