@@ -203,16 +203,9 @@ void SlotStrip::showSlotPicture(int k, SlotPicture& picture, qreal dpr)
     backing->drawImage(picture.icon, 0, 0);
 }
 
-void SlotStrip::RefreshSlot(int k, int n)
-{
-    const QString path = m_settings.slotFile(n);
-    if (!path.isEmpty()) {
-        ShowSlotIcon(k, path);
-        return;
-    }
-    nameButton(k, QString());
-    clearPosition(k);
-}
+// An empty slot shows as ShowSlotIcon shows "": no name, no pictures, and no
+// answer still to come.
+void SlotStrip::RefreshSlot(int k, int n) { ShowSlotIcon(k, m_settings.slotFile(n)); }
 
 void SlotStrip::clearPosition(int k)
 {
